@@ -1,0 +1,17 @@
+#include "platform/appconfig.h"
+#include "platform/runtimesetup.h"
+#include "shell/fcover.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    RuntimeSetup::beforeApplication();
+    QApplication app(argc, argv);
+    RuntimeSetup::afterApplication();
+    QGuiApplication::setDesktopFileName(QStringLiteral("ziyuan-zhushou"));
+
+    fCover cover;
+    cover.load();
+    return app.exec();
+}

@@ -1,0 +1,43 @@
+#include "cli/clicommands.h"
+
+#include "platform/appconfig.h"
+
+#include <QTextStream>
+
+namespace {
+QString usageText()
+{
+    return QStringLiteral(
+        "用法: ziyuan-cli <命令> [参数...]\n"
+        "\n"
+        "选项:\n"
+        "  --help       显示本帮助\n"
+        "  --version    显示版本\n");
+}
+} // namespace
+
+namespace CliCommands {
+
+int run(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const QStringList args = arguments.mid(1);
+    if (args.isEmpty()) {
+        err << usageText();
+        return 2;
+    }
+    const QString command = args.first();
+    if (command == QLatin1String("--help") || command == QLatin1String("-h")) {
+        out << usageText();
+        return 0;
+    }
+    if (command == QLatin1String("--version")) {
+        out << AppConfig::programTitle() << ' ' << AppConfig::versionText() << '\n';
+        return 0;
+    }
+    err << "未知命令: " << command << '\n' << usageText();
+    return 2;
+}
+
+} // namespace CliCommands

@@ -1,0 +1,27 @@
+#include "platform/runtimesetup.h"
+
+#include "platform/appconfig.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <unistd.h>
+
+namespace RuntimeSetup {
+
+void beforeApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        // Chromium refuses its sandbox as root; only then is it turned off.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("澄岚资源助手: running as root, browser sandbox turned off\n", stderr);
+    }
+}
+
+void afterApplication()
+{
+    QCoreApplication::setApplicationName(AppConfig::programTitle());
+    QCoreApplication::setApplicationVersion(AppConfig::versionText());
+}
+
+} // namespace RuntimeSetup
