@@ -1,0 +1,6 @@
+#pragma once
+
+class FakeSiteServer;
+
+// Each file of routes adds its pages to the server.
+void addSearchRoutes(FakeSiteServer& server);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// Starts the local stand-in site on a free loopback port for one test and stops it after.
+class FakeSiteProcess
+{
+public:
+    FakeSiteProcess();
+    ~FakeSiteProcess();
+
+    bool start(); // false when the server did not come up within a few seconds
+    quint16 port() const { return m_port; }
+    // "http://127.0.0.1:<port>" + path (path starts with "/").
+    QString url(const QString& path = QStringLiteral("/")) const;
+    // Points the program's site addresses at this server.
+    void useAsSite() const;
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
