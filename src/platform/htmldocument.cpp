@@ -495,6 +495,8 @@ QString HtmlElement::href() const
         return QString();
     const QString raw = QString::fromUtf8(attribute->value).trimmed();
     const QUrl relative(raw);
+    if (raw.isEmpty())
+        return m_doc->base.toString(QUrl::FullyEncoded);
     if (!relative.isValid())
         return raw;
     const QUrl resolved = m_doc->base.isEmpty() ? relative : m_doc->base.resolved(relative);
@@ -540,7 +542,11 @@ HtmlDocument HtmlDocument::parse(const QString& html, const QString& pageUrl)
     auto data = std::make_shared<HtmlDocumentData>();
     data->source = html.toUtf8();
     data->url = pageUrl;
-    data->output = gumbo_parse_with_options(&kGumboDefaultOptions, data->source.constData(),
+    // Parse errors are not kept: gumbo copies its whole open-element stack into each one,
+    // which costs quadratic memory on deeply nested broken markup.
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    data->output = gumbo_parse_with_options(&options, data->source.constData(),
                                             size_t(data->source.size()));
     data->index();
     data->findBase();
