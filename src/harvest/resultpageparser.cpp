@@ -44,11 +44,14 @@ QList<HtmlElement> filterByClass(const QList<HtmlElement>& elements, const QStri
     return result;
 }
 
-// Control characters carry no meaning in a title and would leave a blank-looking row.
+// Control characters (and the parser's stand-in for undecodable ones) carry no meaning in a
+// title and would leave a blank-looking row.
 QString withoutControlCharacters(QString text)
 {
     const qsizetype before = text.size();
-    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    text.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter;
+    });
     return text.size() == before ? text : text.trimmed();
 }
 
