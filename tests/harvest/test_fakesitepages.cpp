@@ -113,44 +113,37 @@ private slots:
         QCOMPARE(list.count(), 4);
     }
 
-    void addAll_followsNextLinksToTheLastPage()
+    void addAll_runsThroughTheListing_data()
     {
-        HttpPages pages;
-        pages.open(m_site.url(QStringLiteral("/s?kw=%E6%95%B0%E5%AD%A6")));
-        HarvestList list;
-        HarvestSession session(list);
-        session.siteUserId = QStringLiteral("5");
-        session.addAllStop = false;
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::LastPage);
-        QCOMPARE(pages.visited.size(), 4);
-        QCOMPARE(list.count(), 12);
-        QCOMPARE(idsOf(list).last(), QStringLiteral("404"));
-    }
-
-    void addAll_followsPageNumbersWithoutNextLinks()
-    {
-        HttpPages pages;
-        pages.open(m_site.url(QStringLiteral("/s?kw=a&paging=digg&pages=12")));
-        HarvestList list;
-        HarvestSession session(list);
-        session.siteUserId = QStringLiteral("5");
-        session.addAllStop = false;
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::LastPage);
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<AddAllEnd>("end");
+        QTest::addColumn<int>("visited");
+        QTest::addColumn<QString>("lastId");
+        QTest::newRow("next links to the last page")
+            << "/s?kw=%E6%95%B0%E5%AD%A6" << AddAllEnd::LastPage << 4 << "404";
         // Page numbers are followed up to 10 only: page 10's address has "&pn=10".
-        QCOMPARE(pages.visited.size(), 10);
-        QVERIFY(pages.visited.last().endsWith(QStringLiteral("&pn=10")));
+        QTest::newRow("page numbers without next links")
+            << "/s?kw=a&paging=digg&pages=12" << AddAllEnd::LastPage << 10 << "1004";
+        QTest::newRow("verification page")
+            << "/s?kw=a&blockat=3" << AddAllEnd::Blocked << 3 << "204";
     }
 
-    void addAll_stopsAtTheVerificationPage()
+    void addAll_runsThroughTheListing()
     {
+        QFETCH(QString, start);
+        QFETCH(AddAllEnd, end);
+        QFETCH(int, visited);
+        QFETCH(QString, lastId);
         HttpPages pages;
-        pages.open(m_site.url(QStringLiteral("/s?kw=a&blockat=3")));
+        pages.open(m_site.url(start));
         HarvestList list;
         HarvestSession session(list);
         session.siteUserId = QStringLiteral("5");
         session.addAllStop = false;
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::Blocked);
-        QCOMPARE(list.count(), 6);
+        QCOMPARE(session.加入全部到列表(pages, QString()), end);
+        QCOMPARE(pages.visited.size(), visited);
+        QCOMPARE(list.count(), (end == AddAllEnd::Blocked ? visited - 1 : visited) * 3);
+        QCOMPARE(idsOf(list).last(), lastId);
     }
 
     void login_thenDownloadGivesTheDocument()
