@@ -28,28 +28,18 @@ using Views = std::array<Keys, 2>;
 
 const char* const kViewNames[] = {"default", "64"};
 
-const char* rootName(Root root)
+struct RootEntry
 {
-    switch (root) {
-    case Root::ClassesRoot:
-        return "HKEY_CLASSES_ROOT";
-    case Root::CurrentUser:
-        return "HKEY_CURRENT_USER";
-    case Root::LocalMachine:
-        return "HKEY_LOCAL_MACHINE";
-    case Root::Users:
-        return "HKEY_USERS";
-    case Root::PerformanceData:
-        return "HKEY_PERFORMANCE_DATA";
-    case Root::CurrentConfig:
-        return "HKEY_CURRENT_CONFIG";
-    case Root::DynData:
-        return "HKEY_DYN_DATA";
-    case Root::None:
-        break;
-    }
-    return nullptr;
-}
+    const char* name;
+    Root root;
+};
+constexpr RootEntry kRoots[] = {{"HKEY_CLASSES_ROOT", Root::ClassesRoot},
+                                {"HKEY_CURRENT_USER", Root::CurrentUser},
+                                {"HKEY_LOCAL_MACHINE", Root::LocalMachine},
+                                {"HKEY_USERS", Root::Users},
+                                {"HKEY_PERFORMANCE_DATA", Root::PerformanceData},
+                                {"HKEY_CURRENT_CONFIG", Root::CurrentConfig},
+                                {"HKEY_DYN_DATA", Root::DynData}};
 
 // Keys the other platform has on every machine, so the program's values have a home.
 const QStringList& presetKeys()
@@ -76,17 +66,17 @@ Store& store()
 // Full key path, or empty for a root outside the table or an empty path segment.
 QString fullPath(Root root, const QString& subKey)
 {
-    const char* name = rootName(root);
-    if (!name)
+    const QString name = rootName(root);
+    if (name.isEmpty())
         return {};
     if (subKey.isEmpty())
-        return QString::fromLatin1(name);
+        return name;
     const QStringList segments = subKey.split(QLatin1Char('\\'));
     for (const QString& segment : segments) {
         if (segment.isEmpty() || segment.contains(QChar(u'\0')))
             return {};
     }
-    return QString::fromLatin1(name) + QLatin1Char('\\') + subKey;
+    return name + QLatin1Char('\\') + subKey;
 }
 
 void addKeyWithParents(Keys& keys, const QString& path)
@@ -227,6 +217,25 @@ Key* findKey(Views& views, View view, Root root, const QString& subKey)
     return &*keys.insert(path.toLower(), Key{path, {}});
 }
 } // namespace
+
+QString rootName(Root root)
+{
+    for (const RootEntry& entry : kRoots) {
+        if (entry.root == root)
+            return QLatin1String(entry.name);
+    }
+    return {};
+}
+
+Root rootFromName(const QString& name)
+{
+    const QString wanted = name.trimmed().toUpper();
+    for (const RootEntry& entry : kRoots) {
+        if (wanted == QLatin1String(entry.name))
+            return entry.root;
+    }
+    return Root::None;
+}
 
 QString filePath()
 {

@@ -28,6 +28,11 @@ struct Value
     qint32 number = 0;
 };
 
+// The root's name ("HKEY_CURRENT_USER"); empty for Root::None.
+QString rootName(Root root);
+// The root of a name, trimmed and in any letter case; Root::None for other names.
+Root rootFromName(const QString& name);
+
 // A key is addressed by its root and its sub-key path ("SOFTWARE\\A\\B"; empty: the root).
 bool keyExists(View view, Root root, const QString& subKey);
 // Creates the key and its missing parents; false for a malformed path or a store that

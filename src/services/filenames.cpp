@@ -14,7 +14,7 @@ int gbkWidth(char32_t codePoint)
 {
     if (codePoint < 0x80)
         return 1;
-    static const iconv_t converter = iconv_open("GBK", "UTF-32LE");
+    thread_local const iconv_t converter = iconv_open("GBK", "UTF-32LE");
     if (converter == iconv_t(-1))
         return 2;
     char in[4] = {char(codePoint & 0xff), char((codePoint >> 8) & 0xff),

@@ -56,23 +56,7 @@ std::optional<RegistryStore::Value> readValue(const QString& path, const QString
 
 RootKey GetRootKey(const QString& rootName)
 {
-    static const struct
-    {
-        const char* name;
-        RootKey root;
-    } roots[] = {{"HKEY_CLASSES_ROOT", RootKey::ClassesRoot},
-                 {"HKEY_CURRENT_USER", RootKey::CurrentUser},
-                 {"HKEY_LOCAL_MACHINE", RootKey::LocalMachine},
-                 {"HKEY_USERS", RootKey::Users},
-                 {"HKEY_PERFORMANCE_DATA", RootKey::PerformanceData},
-                 {"HKEY_CURRENT_CONFIG", RootKey::CurrentConfig},
-                 {"HKEY_DYN_DATA", RootKey::DynData}};
-    const QString wanted = rootName.trimmed().toUpper();
-    for (const auto& entry : roots) {
-        if (wanted == QLatin1String(entry.name))
-            return entry.root;
-    }
-    return RootKey::None;
+    return RegistryStore::rootFromName(rootName);
 }
 
 RootKey SplitRegPath(QString& path)
