@@ -45,6 +45,7 @@ private slots:
         QTest::newRow("surrounding spaces") << "  {root}/sub  " << false << true;
         QTest::newRow("empty") << "" << false << false;
         QTest::newRow("blank") << "   " << false << false;
+        QTest::newRow("NUL inside") << QString::fromUtf16(u"{root}/f.txt\0x", 14) << false << false;
         QTest::newRow("floppy root means nothing here") << "A:\\" << false << false;
     }
 
