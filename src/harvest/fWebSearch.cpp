@@ -5,8 +5,8 @@
 #include "platform/forms.h"
 #include "platform/messageloop.h"
 #include "platform/prompter.h"
-#include "platform/vendorlinks.h"
 #include "platform/webbrowser.h"
+#include "services/shell.h"
 #include "shell/appstate.h"
 #include "shell/fcover.h"
 #include "shell/settingscatalogue.h"
@@ -16,7 +16,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -73,11 +72,21 @@ void showNamedWindow(const QString& name, bool modal)
     window->raise();
 }
 
-void openVendorPage(const QString& address)
+void openVendorPage(AppConfig::VendorPage page, bool useWindowList)
 {
-    // The vendor site is not set by default: then the item does nothing.
-    if (!address.isEmpty())
-        QDesktopServices::openUrl(QUrl(address));
+    // The vendor site is not set by default: an empty address opens nothing.
+    Shell::OpenUrl(AppConfig::vendorPage(page), useWindowList);
+}
+
+bool isVendorAddress(const QString& address)
+{
+    // An empty domain would be found in every address.
+    const QStringList domains = AppConfig::vendorDomains();
+    for (const QString& domain : domains) {
+        if (!domain.isEmpty() && address.contains(domain, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -261,9 +270,8 @@ void fWebSearch::buildMenus()
 
 void fWebSearch::connectBrowsers()
 {
-    connect(WebBrowser1, &WebBrowser::BeforeNavigate2, this, [this](const QString& address) {
-        StatusBar1->setVisible(!VendorLinks::isVendorAddress(address));
-    });
+    connect(WebBrowser1, &WebBrowser::BeforeNavigate2, this,
+            [this](const QString& address) { StatusBar1->setVisible(!isVendorAddress(address)); });
     connect(WebBrowser1, &WebBrowser::DocumentComplete, this, [this](bool topLevelFrame) {
         countCompletion(browserDoneCount, 3, topLevelFrame);
         readCookieAndTakeUserId();
@@ -567,27 +575,27 @@ void fWebSearch::showComponentHint()
 
 void fWebSearch::openProgramPage()
 {
-    openVendorPage(VendorLinks::programPage());
+    openVendorPage(AppConfig::VendorPage::Program, false);
 }
 
 void fWebSearch::openAfterSalesPage()
 {
-    openVendorPage(VendorLinks::afterSalesPage());
+    openVendorPage(AppConfig::VendorPage::AfterSales, false);
 }
 
 void fWebSearch::openFirstHomePage()
 {
-    openVendorPage(VendorLinks::firstHomePage());
+    openVendorPage(AppConfig::VendorPage::Home1, true);
 }
 
 void fWebSearch::openSecondHomePage()
 {
-    openVendorPage(VendorLinks::secondHomePage());
+    openVendorPage(AppConfig::VendorPage::Home2, true);
 }
 
 void fWebSearch::openCustomSoftwarePage()
 {
-    openVendorPage(VendorLinks::customSoftwarePage());
+    openVendorPage(AppConfig::VendorPage::CustomSoftware, true);
 }
 
 void fWebSearch::notAvailableYet()
