@@ -1,4 +1,6 @@
+#include "harvest/fWebSearch.h"
 #include "platform/appconfig.h"
+#include "platform/forms.h"
 #include "platform/runtimesetup.h"
 #include "shell/fcover.h"
 
@@ -10,6 +12,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     RuntimeSetup::afterApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("ziyuan-zhushou"));
+
+    Forms::setFactory(QStringLiteral("fWebSearch"), [] {
+        auto* window = new fWebSearch;
+        window->load();
+        return window;
+    });
 
     fCover cover;
     cover.load();
