@@ -1,4 +1,6 @@
+#include "download/fFileDownload.h"
 #include "platform/appconfig.h"
+#include "platform/forms.h"
 #include "platform/runtimesetup.h"
 #include "shell/fcover.h"
 
@@ -10,6 +12,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     RuntimeSetup::afterApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("ziyuan-zhushou"));
+
+    Forms::setFactory(QStringLiteral("fFileDownload"), [] { return new fFileDownload; });
 
     fCover cover;
     cover.load();
