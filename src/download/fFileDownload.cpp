@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/forms.h"
 #include "services/fileutils.h"
+#include "services/listviewhelpers.h"
 #include "services/shellhelpers.h"
 #include "shell/fcover.h"
 
@@ -15,10 +16,6 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kStripeRowPixels = 17;
-}
 
 fFileDownload::fFileDownload(QWidget* parent) : QMainWindow(parent)
 {
@@ -69,7 +66,7 @@ fFileDownload::fFileDownload(QWidget* parent) : QMainWindow(parent)
     connect(m_list, &QAbstractItemModel::modelReset, this, &fFileDownload::RefreshRowCount);
 
     m_session.lastTransferTime = float(Clock::instance().secondsSinceMidnight());
-    applyStripes();
+    UiHelpers::SetListViewStripes(ListView3);
     RefreshStatusSummary();
     resize(1000, 667);
 }
@@ -119,17 +116,6 @@ void fFileDownload::RefreshStatusSummary()
 void fFileDownload::RefreshRowCount()
 {
     Label1->setText(QString::number(m_list->count()) + QStringLiteral("条"));
-}
-
-void fFileDownload::applyStripes()
-{
-    // Alternating bands: the first row green, the next white.
-    QPalette palette = ListView3->palette();
-    palette.setColor(QPalette::Base, QColor(231, 248, 237));
-    palette.setColor(QPalette::AlternateBase, Qt::white);
-    ListView3->setPalette(palette);
-    ListView3->setAlternatingRowColors(true);
-    ListView3->setIconSize(QSize(kStripeRowPixels - 1, kStripeRowPixels - 1));
 }
 
 void fFileDownload::showClickedRowPath(const QModelIndex& index)

@@ -57,7 +57,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applyStripes();
     void showClickedRowPath(const QModelIndex& index);
 
     DownloadList* m_list = nullptr;

@@ -94,4 +94,21 @@ void OpenInBrowser(const QString& pathOrAddress)
         Desktop::instance().openUrl(urlOf(pathOrAddress));
 }
 
+QString BrowseForFolder(const QString& initial, const QString& title)
+{
+    const QString given = initial.trimmed();
+    QString start = given.isEmpty() ? QStringLiteral("/") : FileUtils::withSlashes(given);
+    const int cut = start.lastIndexOf(QLatin1Char('/'), start.size() - 2);
+    if (cut >= 0)
+        start = start.left(cut + 1);
+    if (!FileUtils::FolderExists(start))
+        start = QStringLiteral("/");
+    QString chosen = Prompter::instance().pickFolder(title, start);
+    if (chosen.isEmpty())
+        chosen = initial;
+    if (!chosen.endsWith(QLatin1Char('/')) && !chosen.endsWith(QLatin1Char('\\')))
+        chosen += QLatin1Char('/');
+    return chosen;
+}
+
 } // namespace ShellHelpers

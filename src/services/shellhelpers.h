@@ -34,4 +34,10 @@ void OpenFolder(const QString& folder);
 // Opens a local path or an address in the web browser.
 void OpenInBrowser(const QString& pathOrAddress);
 
+// The folder picker. It opens on the initial text up to its last separator before the
+// final character ("/a/b/" and "/a/b" both open on "/a/"), or on "/" when that folder does
+// not exist. Gives the chosen folder ending in "/"; when cancelled, the initial text with
+// a separator appended when missing.
+QString BrowseForFolder(const QString& initial, const QString& title);
+
 } // namespace ShellHelpers
