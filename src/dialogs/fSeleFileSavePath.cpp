@@ -4,7 +4,7 @@
 #include "platform/prompter.h"
 #include "services/combohistory.h"
 #include "services/fileutils.h"
-#include "services/shellhelpers.h"
+#include "services/shell.h"
 #include "shell/appstate.h"
 #include "shell/settingscatalogue.h"
 
@@ -82,8 +82,8 @@ void fSeleFileSavePath::showModal(QWidget* owner)
 
 void fSeleFileSavePath::browse()
 {
-    const QString chosen = ShellHelpers::BrowseForFolder(Combo1->currentText(),
-                                                         QStringLiteral("请选择要浏览的文件夹:"));
+    const QString chosen = Shell::BrowseForFolder(this, Combo1->currentText(),
+                                                  QStringLiteral("请选择要浏览的文件夹:"));
     Combo1->setEditText(chosen);
 }
 

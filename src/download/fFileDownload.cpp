@@ -5,7 +5,7 @@
 #include "platform/forms.h"
 #include "services/fileutils.h"
 #include "services/listviewhelpers.h"
-#include "services/shellhelpers.h"
+#include "services/shell.h"
 #include "shell/fcover.h"
 
 #include <QCloseEvent>
@@ -90,11 +90,11 @@ void fFileDownload::setPanelText(int panel, const QString& text)
 void fFileDownload::clickPanel(int panel)
 {
     if (panel == 1) {
-        ShellHelpers::OpenUrl(AppConfig::vendorSiteAddress(), false);
+        Shell::OpenUrl(AppConfig::vendorSiteAddress());
     } else if (panel == 2) {
         const QString text = panelText(2);
         if (!text.isEmpty())
-            ShellHelpers::OpenInBrowser(text);
+            Shell::OpenUrl(text);
     }
 }
 

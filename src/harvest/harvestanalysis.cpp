@@ -91,7 +91,7 @@ void HarvestAnalysis::加入下载列表(DownloadList& list, const QString& addr
     const QString addressName =
         FileUtils::GetLegalFileName(FileUtils::GetFileNameFromPath(address, true));
     QString name =
-        state.useAddressFileName == -1 ? addressName : FileUtils::GetLegalFileName(cleanTitle);
+        state.useAddressFileName != 0 ? addressName : FileUtils::GetLegalFileName(cleanTitle);
     // A title made only of forbidden characters would leave the file without a name.
     if (name.isEmpty())
         name = addressName;

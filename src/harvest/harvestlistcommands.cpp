@@ -4,7 +4,7 @@
 #include "platform/appconfig.h"
 #include "platform/prompter.h"
 #include "services/fileutils.h"
-#include "services/shellhelpers.h"
+#include "services/shell.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -153,7 +153,7 @@ void HarvestListCommands::打开下载的文件(int row)
         Prompt::error(QStringLiteral("该文件不存在！"));
         return;
     }
-    ShellHelpers::OpenFile(path);
+    Shell::OpenFile(path);
 }
 
 void HarvestListCommands::打开文件所在位置(int row)
@@ -167,11 +167,11 @@ void HarvestListCommands::打开文件所在位置(int row)
     }
     const QString path = savedFilePath(row);
     if (!m_list.entry(row).savedFileName.isEmpty() && FileUtils::FileExists(path)) {
-        if (!ShellHelpers::OpenFolderAndSelect(path))
+        if (!Shell::OpenFolderAndSelect(path))
             Prompt::error(QStringLiteral("打开失败！"));
         return;
     }
-    ShellHelpers::OpenFolder(folder);
+    Shell::OpenUrl(FileUtils::withSlashes(folder));
 }
 
 bool HarvestListCommands::导出数据()

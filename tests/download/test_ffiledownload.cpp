@@ -3,7 +3,7 @@
 #include "platform/forms.h"
 #include "shell/appstate.h"
 #include "shell/fcover.h"
-#include "support/recordingdesktop.h"
+#include "support/recordinglauncher.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
@@ -97,7 +97,7 @@ private slots:
         QFETCH(QString, vendor);
         QFETCH(QString, panelText);
         QFETCH(QStringList, opened);
-        RecordingDesktop desktop;
+        RecordingLauncher desktop;
         AppConfig::setVendorSiteAddress(vendor);
         fFileDownload* window = fFileDownload::instance();
         if (panel != 1)

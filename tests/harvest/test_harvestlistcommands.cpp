@@ -1,6 +1,6 @@
 #include "harvest/harvestlist.h"
 #include "harvest/harvestlistcommands.h"
-#include "support/recordingdesktop.h"
+#include "support/recordinglauncher.h"
 #include "support/scriptedprompter.h"
 #include "support/testenvironment.h"
 
@@ -191,7 +191,7 @@ private slots:
         QTemporaryDir dir;
         touch(dir.path() + QStringLiteral("/here.doc"));
         ScriptedPrompter prompter;
-        RecordingDesktop desktop;
+        RecordingLauncher desktop;
         if (!message.isEmpty())
             prompter.expectMessage(message.section('|', 1));
         Fixture f({"t"});
@@ -217,6 +217,8 @@ private slots:
         QTest::newRow("no folder")
             << "here.doc" << false << true << "文件夹不存在！" << false << false;
         QTest::newRow("file selected") << "here.doc" << true << true << "" << true << false;
+        QTest::newRow("selecting failed")
+            << "here.doc" << true << false << "打开失败！" << true << false;
         QTest::newRow("file missing opens folder")
             << "gone.doc" << true << true << "" << false << true;
         QTest::newRow("not downloaded opens folder") << "" << true << true << "" << false << true;
@@ -233,7 +235,7 @@ private slots:
         QTemporaryDir dir;
         touch(dir.path() + QStringLiteral("/here.doc"));
         ScriptedPrompter prompter;
-        RecordingDesktop desktop;
+        RecordingLauncher desktop;
         desktop.canSelect = canSelect;
         if (!message.isEmpty())
             prompter.expectMessage(message);
@@ -246,20 +248,7 @@ private slots:
         QVERIFY(prompter.allAnswered());
         QCOMPARE(desktop.selected,
                  selected ? QStringList{dir.path() + QStringLiteral("/here.doc")} : QStringList{});
-        QCOMPARE(desktop.opened, folderOpened ? QStringList{dir.path()} : QStringList{});
-    }
-
-    void openFolder_noFileManagerFallsBackToFolder()
-    {
-        QTemporaryDir dir;
-        touch(dir.path() + QStringLiteral("/here.doc"));
-        RecordingDesktop desktop;
-        desktop.canSelect = false;
-        Fixture f({"t"});
-        f.list.setFolder(0, dir.path() + QStringLiteral("/"));
-        f.list.setSavedFileName(0, QStringLiteral("here.doc"));
-        f.commands.打开文件所在位置(0);
-        QCOMPARE(desktop.opened, QStringList{dir.path()});
+        QCOMPARE(desktop.opened, folderOpened ? QStringList{folder} : QStringList{});
     }
 
     void export_writesOneLinePerRow()
