@@ -8,6 +8,7 @@
 #include "services/fileutils.h"
 #include "shell/appstate.h"
 
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QTreeView>
 
@@ -35,6 +36,10 @@ bool HarvestAnalysis::picks(AnalysisPick pick, const QString& state)
 
 void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
 {
+    // A command chosen again while one runs (its events are let through) is ignored.
+    if (m_running)
+        return;
+    const QScopedValueRollback<bool> running(m_running, true);
     m_analysisStop = 0;
     showProgress(true);
     MessageLoop::turn(0);

@@ -59,4 +59,5 @@ public:
 private:
     HarvestList& m_list;
     qint16& m_analysisStop;
+    bool m_running = false;
 };

@@ -207,6 +207,21 @@ private slots:
         QCOMPARE(f.analysisStop, qint16(-1));
     }
 
+    void commandDuringARun_isIgnored()
+    {
+        Fixture f({"", "", ""});
+        int nested = 0;
+        f.analysis.downloadList = [&] {
+            if (nested++ == 0)
+                f.analysis.run(AnalysisPick::All); // chosen again from the menu meanwhile
+            return &f.downloads;
+        };
+        f.analysis.run(AnalysisPick::All);
+        QCOMPARE(f.states(), (QStringList{A, A, A}));
+        QCOMPARE(f.progress, (QStringList{"shown", "hidden"}));
+        QCOMPARE(f.downloadWindowShown, 1);
+    }
+
     void chooser_shownWithoutPromptAndCancelTouchesNothing()
     {
         appState().promptSaveFolderOnHarvest = 0;
