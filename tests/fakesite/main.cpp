@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
     addSearchRoutes(server);
     addLoginRoutes(server);
     addDownloadRoutes(server);
+    addCookieRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
         std::fprintf(stderr, "fakesite: cannot listen\n");
         return 1;

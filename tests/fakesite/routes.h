@@ -15,3 +15,4 @@ void addDownloadRoutes(FakeSiteServer& server);
 bool isLoggedIn(const HttpRequest& request);
 QString loginPageHtml();
 QString softIdOf(const HttpRequest& request);
+void addCookieRoutes(FakeSiteServer& server);

@@ -32,7 +32,17 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("expected");
         const QStringList expected{QDir::homePath() + QStringLiteral("/12345/"),
-                                   "10", "1", "2", "0", "", "", "2", "重命名", "20", "1", "1",
+                                   "10",
+                                   "1",
+                                   "2",
+                                   "0",
+                                   "",
+                                   "",
+                                   "2",
+                                   "重命名",
+                                   "20",
+                                   "1",
+                                   "1",
                                    "4"};
         for (int i = 0; i < expected.size(); ++i)
             QTest::newRow(keys()[i].key) << i << expected[i];
@@ -92,6 +102,9 @@ private slots:
         QVERIFY(cover.Command3->isEnabled());
         QVERIFY(cover.Label1->isHidden());
         QVERIFY(cover.Label3->isHidden());
+        QVERIFY(!cover.Image1->pixmap().isNull());
+        cover.resize(100, cover.height());
+        QCOMPARE(cover.width(), cover.Image1->pixmap().width() + 14); // 150 twips + insets
         QCOMPARE(appState().saveFolder, QDir::homePath() + QStringLiteral("/12345/"));
         QCOMPARE(appState().maxFileSizeMB, 10.0);
         QVERIFY(appState().osBitness == QLatin1String("64") ||
@@ -141,11 +154,19 @@ private:
     static QString UserPathsSettingsFile();
     static const std::vector<SettingKey>& keys()
     {
-        static const std::vector<SettingKey> all{
-            SaveFolder,    MaxFileSizeMB,         PromptSaveFolderOnHarvest, DownloadMethod,
-            ProxyEnabled,  ProxyAddress,          ProxyPort,                 ThreadCount,
-            DuplicateNamePolicy, SearchRateLimit, SearchRemoveTitleSpaces,   SearchOnlyFreeFiles,
-            CopyOpIndex};
+        static const std::vector<SettingKey> all{SaveFolder,
+                                                 MaxFileSizeMB,
+                                                 PromptSaveFolderOnHarvest,
+                                                 DownloadMethod,
+                                                 ProxyEnabled,
+                                                 ProxyAddress,
+                                                 ProxyPort,
+                                                 ThreadCount,
+                                                 DuplicateNamePolicy,
+                                                 SearchRateLimit,
+                                                 SearchRemoveTitleSpaces,
+                                                 SearchOnlyFreeFiles,
+                                                 CopyOpIndex};
         return all;
     }
 };
