@@ -19,6 +19,7 @@ int main(int argc, char* argv[])
     FakeSiteServer server;
     addSearchRoutes(server);
     addCookieRoutes(server);
+    addListingRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
         std::fprintf(stderr, "fakesite: cannot listen\n");
         return 1;

@@ -5,3 +5,4 @@ class FakeSiteServer;
 // Each file of routes adds its pages to the server.
 void addSearchRoutes(FakeSiteServer& server);
 void addCookieRoutes(FakeSiteServer& server);
+void addListingRoutes(FakeSiteServer& server);
