@@ -1,3 +1,4 @@
+#include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
 #include "platform/appconfig.h"
 #include "platform/forms.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
         window->load();
         return window;
     });
+    Forms::setFactory(QStringLiteral("fFileDownload"), [] { return new fFileDownload; });
 
     fCover cover;
     cover.load();

@@ -18,6 +18,8 @@ int main(int argc, char* argv[])
 
     FakeSiteServer server;
     addSearchRoutes(server);
+    addLoginRoutes(server);
+    addDownloadRoutes(server);
     addCookieRoutes(server);
     addListingRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
