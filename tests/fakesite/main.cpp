@@ -21,7 +21,6 @@ int main(int argc, char* argv[])
     addLoginRoutes(server);
     addDownloadRoutes(server);
     addCookieRoutes(server);
-    addListingRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
         std::fprintf(stderr, "fakesite: cannot listen\n");
         return 1;

@@ -16,4 +16,3 @@ bool isLoggedIn(const HttpRequest& request);
 QString loginPageHtml();
 QString softIdOf(const HttpRequest& request);
 void addCookieRoutes(FakeSiteServer& server);
-void addListingRoutes(FakeSiteServer& server);

@@ -71,10 +71,12 @@ QString itemMarkup(int form, const Item& item, const QString& keyword)
     return QStringLiteral("<div class='%1'>%2</div>").arg(cls, inner);
 }
 
-QString pagingMarkup(const QString& keyword, int page, int pages, bool numbersOnly)
+QString pagingMarkup(const HttpRequest& request, int page, int pages, bool numbersOnly)
 {
-    const QString base =
-        QStringLiteral("/s?kw=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword));
+    // Page links keep the listing's options (pages, form, paging, blockat).
+    QUrlQuery options = request.query;
+    options.removeAllQueryItems(QStringLiteral("pn"));
+    const QString base = QStringLiteral("/s?") + options.query(QUrl::FullyEncoded);
     auto pageHref = [&](int n) {
         return (base + QStringLiteral("&pn=") + QString::number(n)).toHtmlEscaped();
     };
@@ -125,7 +127,7 @@ QString resultPage(const HttpRequest& request)
     if (form == 5 || form == 9)
         list = QStringLiteral("<ul class='result'>") + list + QStringLiteral("</ul>");
     const QString body = QStringLiteral("<h2>“%1”的搜索结果</h2>").arg(keyword.toHtmlEscaped()) +
-                         list + pagingMarkup(keyword, page, pages, numbersOnly);
+                         list + pagingMarkup(request, page, pages, numbersOnly);
     return pageShell(keyword + QStringLiteral(" - 学科网搜索"), body);
 }
 

@@ -25,6 +25,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
@@ -62,7 +64,7 @@ private slots:
     {
         QVERIFY(m_site.start());
         m_site.useAsSite();
-        AppConfig::setSiteHomeAddress(m_site.url(QStringLiteral("/w/login")));
+        QVERIFY(m_folder.isValid());
     }
 
     void init()
@@ -133,7 +135,7 @@ private slots:
         QCOMPARE(m_window->session().addAllStop, true);
         QCOMPARE(m_window->analysisStop, qint16(-1));
         QCOMPARE(m_window->statusPanelText(1), QStringLiteral("澄岚软件"));
-        QCOMPARE(m_window->WebBrowser1->LocationURL(), m_site.url(QStringLiteral("/w/login")));
+        QCOMPARE(m_window->WebBrowser1->LocationURL(), m_site.url(QStringLiteral("/")));
         QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser2->LocationURL(),
                                   QStringLiteral("about:blank"), 10000);
     }
@@ -144,7 +146,7 @@ private slots:
         // WebBrowser2 finished about:blank once; WebBrowser1 about:blank and the home page.
         QTRY_COMPARE_WITH_TIMEOUT(m_window->browser2DoneCount, 2, 10000);
         const qint32 before = m_window->browserDoneCount;
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/w/list"))));
+        QVERIFY(navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/s?kw=a"))));
         QCOMPARE(m_window->browserDoneCount, before + 2);
         QCOMPARE(m_window->statusPanelText(3), QString::number(before + 2));
         QCOMPARE(m_window->statusPanelText(2), QStringLiteral("完成"));
@@ -191,7 +193,7 @@ private slots:
     {
         openWindow();
         logout();
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/w/list"))));
+        QVERIFY(navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/s?kw=a"))));
         m_window->Command9->click();
         QCOMPARE(m_window->harvestList().count(), 0);
         QCOMPARE(m_window->Label1->text(), QStringLiteral("0"));
@@ -214,9 +216,16 @@ private slots:
         QTest::addColumn<bool>("onlyFree");
         QTest::addColumn<int>("prompt");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("defaults") << true << true << 1 << QStringList{"资料11"};
+        QTest::addColumn<QStringList>("ids");
+        const QString title = QStringLiteral("高一 数学同步练习第%1套");
+        const QString joined = QStringLiteral("高一数学同步练习第%1套");
+        QTest::newRow("defaults: free only, spaces removed")
+            << true << true << 1 << QStringList{joined.arg(101), joined.arg(103), joined.arg(104)}
+            << QStringList{"101", "103", "104"};
         QTest::newRow("spaces kept, all items")
-            << false << false << 0 << QStringList{"资料 11", "资料 12"};
+            << false << false << 0
+            << QStringList{title.arg(101), title.arg(102), title.arg(103), title.arg(104)}
+            << QStringList{"101", "102", "103", "104"};
     }
 
     void harvestPage_addsRowsByOptions()
@@ -225,6 +234,7 @@ private slots:
         QFETCH(bool, onlyFree);
         QFETCH(int, prompt);
         QFETCH(QStringList, titles);
+        QFETCH(QStringList, ids);
         write(PromptSaveFolderOnHarvest, QString::number(prompt));
         openWindow();
         login();
@@ -232,17 +242,17 @@ private slots:
         m_window->Check1->setChecked(removeSpaces);
         m_window->Check2->setChecked(onlyFree);
         QVERIFY(navigateAndWait(*m_window->WebBrowser1,
-                                m_site.url(QStringLiteral("/w/list?q=a&pn=1"))));
+                                m_site.url(QStringLiteral("/s?kw=高一 数学&pn=1"))));
         m_window->Command9->click();
 
         const HarvestList& list = m_window->harvestList();
         QCOMPARE(list.count(), titles.size());
         for (int row = 0; row < titles.size(); ++row) {
             const ResourceEntry& entry = list.entry(row);
-            const QString id = QString::number(11 + row);
+            const QString& id = ids[row];
             QCOMPARE(entry.title, titles[row]);
             QCOMPARE(entry.address, m_site.url(QStringLiteral("/Download.aspx?SoftID=")) + id);
-            QCOMPARE(entry.pageAddress, m_site.url(QStringLiteral("/w/soft%1.html").arg(id)));
+            QCOMPARE(entry.pageAddress, m_site.url(QStringLiteral("/soft%1.html").arg(id)));
             QCOMPARE(entry.folder, prompt == 1 ? QStringLiteral("/tmp/save/") : QString());
         }
         QCOMPARE(m_window->Label1->text(), QString::number(titles.size()));
@@ -255,16 +265,21 @@ private slots:
         const QModelIndex first = m_window->ListView1->model()->index(0, 0);
         emit m_window->ListView1->doubleClicked(first);
         QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(),
-                                  m_site.url(QStringLiteral("/w/soft11.html")), 10000);
+                                  m_site.url(QStringLiteral("/soft101.html")), 10000);
     }
 
     void addAll_followsPagesToTheEnd_data()
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("addresses");
+        const QStringList firstPage{"101", "103", "104"};
         QTest::addColumn<bool>("blocked");
-        QTest::newRow("three pages") << "all" << QStringList{"11", "21", "31"} << false;
-        QTest::newRow("verification page") << "blocked" << QStringList{"11"} << true;
+        QTest::newRow("three pages")
+            << "pages=3" << (firstPage + QStringList{"201", "203", "204", "301", "303", "304"})
+            << false;
+        QTest::newRow("number links only")
+            << "pages=2&paging=digg" << (firstPage + QStringList{"201", "203", "204"}) << false;
+        QTest::newRow("verification page") << "pages=3&blockat=2" << firstPage << true;
     }
 
     void addAll_followsPagesToTheEnd()
@@ -277,7 +292,7 @@ private slots:
         login();
         m_window->Combo1->setCurrentIndex(0);
         QVERIFY(navigateAndWait(*m_window->WebBrowser1,
-                                m_site.url(QStringLiteral("/w/list?q=%1&pn=1").arg(query))));
+                                m_site.url(QStringLiteral("/s?kw=x&") + query)));
 
         bool sawRunningState = false;
         whenReady(this, [&] {
@@ -307,8 +322,8 @@ private slots:
         openWindow();
         login();
         m_window->Combo1->setCurrentIndex(120);
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1,
-                                m_site.url(QStringLiteral("/w/list?q=stop&pn=1"))));
+        QVERIFY(
+            navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/s?kw=x&pages=3"))));
         ScriptedPrompter prompter;
         prompter.expectMessage(QStringLiteral("请先停止工作才能关闭窗口！"));
         bool refused = false;
@@ -332,7 +347,8 @@ private slots:
         QVERIFY(buttonDisabledOnStop);
         QVERIFY(prompter.allAnswered());
         QCOMPARE(m_window->session().lastEnd(), AddAllEnd::Stopped);
-        QCOMPARE(rowIds(), (QStringList{"11", "21"})); // the current page was harvested
+        // The current page was harvested, no further one.
+        QCOMPARE(rowIds(), (QStringList{"101", "103", "104", "201", "203", "204"}));
         QCOMPARE(m_window->Command4->text(), kIdleCaption);
         QVERIFY(m_window->Command4->isEnabled());
     }
@@ -345,8 +361,15 @@ private slots:
         openWindow();
         login();
         m_window->Combo1->setCurrentIndex(0);
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1,
-                                m_site.url(QStringLiteral("/w/list?q=stall&pn=1"))));
+        QTcpServer silentServer; // accepts and never answers
+        QVERIFY(silentServer.listen(QHostAddress::LocalHost));
+        const QString page = writePage(
+            m_folder.path(), QStringLiteral("stall.htm"),
+            QStringLiteral("<html><body><div class='list_h border'><a href='%1/soft7.html'>"
+                           "资料</a>免费</div><a href='http://127.0.0.1:%2/next'>下一页</a>"
+                           "</body></html>")
+                .arg(m_site.url(QString()), QString::number(silentServer.serverPort())));
+        QVERIFY(navigateAndWait(*m_window->WebBrowser1, page));
         whenReady(this, [&] {
             if (m_window->statusPanelText(2) != HarvestSession::OpeningNextPageText &&
                 !m_window->WebBrowser1->Busy())
@@ -356,7 +379,7 @@ private slots:
         });
         m_window->Command4->click();
         QCOMPARE(m_window->session().lastEnd(), AddAllEnd::LoadTimeout);
-        QCOMPARE(rowIds(), QStringList{"11"});
+        QCOMPARE(rowIds(), QStringList{"7"});
         QCOMPARE(m_window->Command4->text(), kIdleCaption);
     }
 
@@ -422,7 +445,7 @@ private slots:
         QFETCH(bool, answered);
         openWindow();
         const QString before = m_window->WebBrowser1->LocationURL();
-        const QString target = m_site.url(QStringLiteral("/w/list?q=open"));
+        const QString target = m_site.url(QStringLiteral("/s?kw=open"));
         ScriptedPrompter prompter;
         prompter.expectInput(
             QStringLiteral("请输入需要打开的网址："),
@@ -509,10 +532,20 @@ private:
     void login()
     {
         WebBrowser& browser = *m_window->WebBrowser1;
-        QVERIFY(navigateAndWait(browser, m_site.url(QStringLiteral("/w/login"))));
-        QVERIFY(browser.setValue(QStringLiteral("input"), 0, QStringLiteral("demo")));
-        QVERIFY(browser.setValue(QStringLiteral("input"), 1, QStringLiteral("secret")));
-        QVERIFY(browser.click(QStringLiteral("input"), 2));
+        QVERIFY(navigateAndWait(browser, m_site.url(QStringLiteral("/login"))));
+        const HtmlDocument form = browser.Document();
+        QVERIFY(!form.isNull());
+        HtmlElement submit;
+        for (const HtmlElement& input : form.getElementsByTagName(QStringLiteral("input"))) {
+            const QString name = input.attribute(QStringLiteral("name"));
+            if (name == QLatin1String("UserName"))
+                QVERIFY(browser.setValue(input, QStringLiteral("demo")));
+            else if (name == QLatin1String("PassWord"))
+                QVERIFY(browser.setValue(input, QStringLiteral("secret")));
+            else if (input.attribute(QStringLiteral("type")) == QLatin1String("submit"))
+                submit = input;
+        }
+        QVERIFY(browser.click(submit));
         QTRY_COMPARE_WITH_TIMEOUT(m_window->siteUserId, QStringLiteral("12345"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!browser.Busy(), 10000);
     }
@@ -536,6 +569,7 @@ private:
     }
 
     FakeSiteProcess m_site;
+    QTemporaryDir m_folder;
     QPointer<fWebSearch> m_window;
 };
 
