@@ -219,8 +219,8 @@ bool DownloadScheduler::transferMayBeActive() const
 
 bool DownloadScheduler::workPending() const
 {
-    return m_inet.StillExecuting() || anySlotLoaded(kMaxSlots) ||
-           !m_list.检测是否下载列表完毕() || isRunning();
+    return m_inet.StillExecuting() || anySlotLoaded(kMaxSlots) || !m_list.检测是否下载列表完毕() ||
+           isRunning();
 }
 
 qint16 DownloadScheduler::switchDownloadMethod()

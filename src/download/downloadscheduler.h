@@ -42,8 +42,7 @@ public:
     std::function<DuplicateRule()> duplicateRule;
     // The parallel road's slots k = 1..6: loaded state, start (多线程下载) and unload.
     std::function<bool(int k)> slotLoaded;
-    std::function<void(int k, int position, const QString& address, const QString& path)>
-        startSlot;
+    std::function<void(int k, int position, const QString& address, const QString& path)> startSlot;
     std::function<void(int k)> unloadSlot;
     // The list commands that re-queue failed rows and web-page rows, and the sounds.
     std::function<void()> redownloadFailed;
@@ -85,7 +84,7 @@ signals:
     void downloadAllEnabledChanged(bool enabled); // menu下载全部
     void automaticOptionsCleared();               // Check4 and Check3 unticked
     void scrollToRow(int position);
-    void summaryChanged();                        // RefreshStatusSummary
+    void summaryChanged(); // RefreshStatusSummary
 
 private:
     void setRunning(bool running);

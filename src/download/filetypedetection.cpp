@@ -151,8 +151,8 @@ QString 打开文件判断文件类型(const QString& path)
     }
     if (type.isEmpty() && length / 1024.0 < 3 && file.seek(0)) {
         const QByteArray text = file.readAll().toLower();
-        if (containsAll(text, {"a1=", "[target]", "a2=", "b1=", "b2=", "c1=", "c2=", "d1=",
-                               "d2=", "doctype="}))
+        if (containsAll(text, {"a1=", "[target]",
+                               "a2=", "b1=", "b2=", "c1=", "c2=", "d1=", "d2=", "doctype="}))
             type = QStringLiteral("caa");
     }
     return type.toLower();
@@ -168,9 +168,8 @@ bool CorrectFileType(DownloadList& list, int position)
     const QString detected = 打开文件判断文件类型(path);
     if (detected.isEmpty() || detected.compare(list.type(position), Qt::CaseInsensitive) == 0)
         return false;
-    const QString newPath = FileUtils::GetUniqueFileName(list.folder(position) +
-                                                         list.name(position) +
-                                                         QLatin1Char('.') + detected);
+    const QString newPath = FileUtils::GetUniqueFileName(
+        list.folder(position) + list.name(position) + QLatin1Char('.') + detected);
     if (!QFile::rename(path, newPath) || !FileUtils::FileExists(newPath))
         return false;
     QString baseName;

@@ -205,8 +205,8 @@ InetDownload::Response InetDownload::readResponse() const
     response.extension = GetExtensionFromContentType(typeParts.first().trimmed());
 
     const QString headerText = m_inet.GetHeader();
-    const QString fromDisposition =
-        从下载头信息ContentDisposition获取文件名(从网络文件Header获取ContentDisposition(headerText));
+    const QString fromDisposition = 从下载头信息ContentDisposition获取文件名(
+        从网络文件Header获取ContentDisposition(headerText));
     if (response.extension.isEmpty() && !fromDisposition.isEmpty())
         response.extension = fromDisposition;
     if (hasCharset && response.extension.isEmpty())
@@ -255,7 +255,8 @@ bool InetDownload::prepareTarget(int position, const QString& extension, QString
     return true;
 }
 
-InetDownload::Outcome InetDownload::chunkedTransfer(int position, const QString& target, const Response& response)
+InetDownload::Outcome InetDownload::chunkedTransfer(int position, const QString& target,
+                                                    const Response& response)
 {
     m_list.setSizeText(position, response.length > 0 ? QString::number(response.length)
                                                      : QStringLiteral("未知"));
@@ -263,8 +264,7 @@ InetDownload::Outcome InetDownload::chunkedTransfer(int position, const QString&
     MessageLoop::turn(0);
 
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !FileUtils::FileExists(target)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !FileUtils::FileExists(target)) {
         m_list.setSizeText(position, QStringLiteral("下载失败"));
         m_list.setState(position, DownloadState::Failed);
         return Outcome::Failed;
@@ -293,9 +293,8 @@ InetDownload::Outcome InetDownload::chunkedTransfer(int position, const QString&
             stallStart = nowMs();
             m_list.setReceivedText(position, QString::number(written));
             if (response.length > 0)
-                m_list.setPercentText(position,
-                                      QString::number(written * 100 / response.length) +
-                                          QLatin1Char('%'));
+                m_list.setPercentText(position, QString::number(written * 100 / response.length) +
+                                                    QLatin1Char('%'));
         }
 
         if (response.length > 0 && written >= response.length)

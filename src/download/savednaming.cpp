@@ -89,8 +89,8 @@ QString counterSuffix(int counter)
 
 bool 确定是需要下载(DownloadList& list, int position, DuplicateRule rule)
 {
-    const QString path = savedPath(folderWithSeparator(list.folder(position)),
-                                   list.name(position), list.type(position));
+    const QString path = savedPath(folderWithSeparator(list.folder(position)), list.name(position),
+                                   list.type(position));
     if (rule != DuplicateRule::Skip || !FileUtils::FileExists(path))
         return true;
     const QString length = QString::number(QFileInfo(path).size());

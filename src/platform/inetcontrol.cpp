@@ -70,10 +70,8 @@ QNetworkReply* InetControl::startGet(const QString& address, const QByteArray& o
     // The port written in the address wins; without a proxy in between the remote port
     // fills in an address that names none.
     if (url.port() < 0 && m_accessType != icNamedProxy && m_remotePort > 0) {
-        const int schemeDefault = url.scheme().compare(QLatin1String("https"),
-                                                       Qt::CaseInsensitive) == 0
-                                      ? 443
-                                      : 80;
+        const int schemeDefault =
+            url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
         if (m_remotePort != schemeDefault)
             url.setPort(m_remotePort);
     }
@@ -111,6 +109,12 @@ void InetControl::watch(QNetworkReply* reply)
     });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] { setState(7); });
     connect(reply, &QNetworkReply::readyRead, this, [] { MessageLoop::wake(); });
+    m_bytesReceived = 0;
+    m_bytesTotal = -1;
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        m_bytesReceived = received;
+        m_bytesTotal = total;
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         onFinished(reply);
         MessageLoop::wake();
@@ -126,7 +130,15 @@ void InetControl::onFinished(QNetworkReply* reply)
         m_responseCode = int(error);
         m_responseInfo = reply->errorString();
     }
-    m_endedBroken = isConnectionFailure(error);
+    // A connection that breaks mid-body is at times reported as a normal end; the
+    // announced length tells the difference.
+    const bool shortOfLength =
+        error == QNetworkReply::NoError && m_bytesTotal > 0 && m_bytesReceived < m_bytesTotal;
+    if (shortOfLength) {
+        m_responseCode = int(QNetworkReply::RemoteHostClosedError);
+        m_responseInfo = QStringLiteral("Connection closed before the whole body arrived");
+    }
+    m_endedBroken = isConnectionFailure(error) || shortOfLength;
     if (m_endedBroken) {
         setState(11);
         return;
@@ -140,8 +152,8 @@ void InetControl::setState(int state)
     emit StateChanged(state);
 }
 
-void InetControl::Execute(const QString& address, const QString& operation,
-                          const QByteArray& data, const QString& requestHeaders)
+void InetControl::Execute(const QString& address, const QString& operation, const QByteArray& data,
+                          const QString& requestHeaders)
 {
     Cancel();
     QNetworkReply* reply = startGet(address, operation.toLatin1(), data, requestHeaders);

@@ -88,4 +88,6 @@ private:
     int m_responseCode = 0;
     QString m_responseInfo;
     bool m_endedBroken = false;
+    qint64 m_bytesReceived = 0;
+    qint64 m_bytesTotal = -1;
 };

@@ -10,7 +10,7 @@ namespace MessageLoop {
 
 namespace {
 QEventLoop* g_waiting = nullptr; // the innermost turn() that sleeps
-bool g_woken = false;             // wake() came while events were being processed
+bool g_woken = false;            // wake() came while events were being processed
 } // namespace
 
 void turn(int maxWaitMs)

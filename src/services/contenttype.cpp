@@ -38,7 +38,8 @@ const QList<SubtypeRow>& table()
          {"pptx", "vnd.openxmlformats-officedocument.presentationml.presentation"},
          "pptx"},
         {"application", {"pps"}, "pps"},
-        {"application", {"ppsx", "vnd.openxmlformats-officedocument.presentationml.slideshow"},
+        {"application",
+         {"ppsx", "vnd.openxmlformats-officedocument.presentationml.slideshow"},
          "ppsx"},
         {"application", {"dll", "x-msdownload"}, "dll"},
         {"application", {"tar", "x-tar"}, "tar"},
@@ -91,8 +92,8 @@ QString filtered(const QString& candidate)
     qsizetype run = 0;
     while (run < candidate.size()) {
         const char16_t c = candidate.at(run).unicode();
-        const bool letterOrDigit = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
-                                   (c >= u'0' && c <= u'9');
+        const bool letterOrDigit =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
         if (!letterOrDigit)
             break;
         ++run;

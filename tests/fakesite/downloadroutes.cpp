@@ -10,7 +10,7 @@
 //                   &ct=Content-Type  &cd=Content-Disposition  &nolen=1 (no Content-Length,
 //                   the end of the body is the end of the connection)  &reason=R (status
 //                   line "200 R" instead of "200 OK")
-//   /dl/referer     the Referer header that arrived, as text/plain
+//   /dl/echo        ?h=NAME: the request header NAME that arrived, as text/plain
 //   /dl/noanswer    reads the request and never answers
 //   /dl/stall       announces 4096 bytes, sends 1000, then stays silent
 //   /dl/drip        ?count=N&ms=M: N bytes, one every M ms, with Content-Length
@@ -140,14 +140,14 @@ void addDownloadRoutes(FakeSiteServer& server)
         return true;
     });
 
-    server.addPath(QStringLiteral("/dl/referer"), [](const HttpRequest& request, Responder& out) {
-        out.send(200, "OK", {"Content-Type: text/plain"}, request.header("referer"));
+    server.addPath(QStringLiteral("/dl/echo"), [](const HttpRequest& request, Responder& out) {
+        const QByteArray name = request.query.queryItemValue(QStringLiteral("h")).toUtf8();
+        out.send(200, "OK", {"Content-Type: text/plain"}, request.header(name));
         return true;
     });
 
-    server.addPath(QStringLiteral("/dl/noanswer"), [](const HttpRequest&, Responder&) {
-        return true;
-    });
+    server.addPath(QStringLiteral("/dl/noanswer"),
+                   [](const HttpRequest&, Responder&) { return true; });
 
     server.addPath(QStringLiteral("/dl/stall"), [](const HttpRequest&, Responder& out) {
         out.sendRaw(head("OK", {"Content-Type: application/pdf", "Content-Length: 4096"}) +
@@ -158,8 +158,8 @@ void addDownloadRoutes(FakeSiteServer& server)
     server.addPath(QStringLiteral("/dl/drip"), [](const HttpRequest& request, Responder& out) {
         const int count = request.query.queryItemValue(QStringLiteral("count")).toInt();
         const int ms = qMax(1, request.query.queryItemValue(QStringLiteral("ms")).toInt());
-        out.sendRaw(head("OK", {"Content-Type: text/plain",
-                                "Content-Length: " + QByteArray::number(count)}));
+        out.sendRaw(head(
+            "OK", {"Content-Type: text/plain", "Content-Length: " + QByteArray::number(count)}));
         QTcpSocket* socket = out.socket();
         auto* timer = new QTimer(socket);
         auto sent = std::make_shared<int>(0);
@@ -180,9 +180,7 @@ void addDownloadRoutes(FakeSiteServer& server)
         out.sendRaw(head("OK", {"Content-Type: application/pdf", "Content-Length: 10000"}) +
                     bodyOfKind(QStringLiteral("pdf"), 3000));
         QTcpSocket* socket = out.socket();
-        QTimer::singleShot(100, socket, [socket] {
-            Responder(socket).reset();
-        });
+        QTimer::singleShot(100, socket, [socket] { Responder(socket).reset(); });
         return true;
     });
 
