@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 
+#include "download/filetypedetection.h"
 #include "platform/appconfig.h"
 
 #include <QTextStream>
@@ -9,6 +10,9 @@ QString usageText()
 {
     return QStringLiteral(
         "用法: ziyuan-cli <命令> [参数...]\n"
+        "\n"
+        "命令:\n"
+        "  detect-type 文件...   按文件头判断文件类型（每行：路径、制表符、类型）\n"
         "\n"
         "选项:\n"
         "  --help       显示本帮助\n"
@@ -34,6 +38,11 @@ int run(const QStringList& arguments)
     }
     if (command == QLatin1String("--version")) {
         out << AppConfig::programTitle() << ' ' << AppConfig::versionText() << '\n';
+        return 0;
+    }
+    if (command == QLatin1String("detect-type")) {
+        for (const QString& path : args.mid(1))
+            out << path << '\t' << FileTypeDetection::打开文件判断文件类型(path) << '\n';
         return 0;
     }
     err << "未知命令: " << command << '\n' << usageText();

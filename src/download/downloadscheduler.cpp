@@ -123,8 +123,8 @@ void DownloadScheduler::startSingle()
 
 void DownloadScheduler::startParallel()
 {
-    const int slots = qBound(1, threadCount, kMaxSlots);
-    for (int k = 1; k <= slots; ++k) {
+    const int slotCount = qBound(1, threadCount, kMaxSlots);
+    for (int k = 1; k <= slotCount; ++k) {
         if (slotIsLoaded(k))
             continue;
         const int position = takeNextRow(true);

@@ -323,7 +323,7 @@ InetDownload::Outcome InetDownload::chunkedTransfer(int position, const QString&
     file.close();
     m_list.setState(position, DownloadState::Completed);
     const QString received = m_list.receivedText(position);
-    if (isDigits(received) && m_list.sizeText(position) == QLatin1String("未知")) {
+    if (isDigits(received) && m_list.sizeText(position) == QStringLiteral("未知")) {
         m_list.setSizeText(position, received);
         m_list.setPercentText(position, QStringLiteral("100%"));
     }

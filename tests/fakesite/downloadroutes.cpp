@@ -6,7 +6,7 @@
 
 // Download answers in every shape the transfer roads must survive. All live under /dl/.
 //
-//   /dl/file        ?kind=pdf|doc|text|html|zeros  &size=N (body length, padded)
+//   /dl/file        ?kind=pdf|doc|text|html|zeros|empty  &size=N (body length, padded)
 //                   &ct=Content-Type  &cd=Content-Disposition  &nolen=1 (no Content-Length,
 //                   the end of the body is the end of the connection)  &reason=R (status
 //                   line "200 R" instead of "200 OK")
@@ -55,6 +55,8 @@ QByteArray bodyOfKind(const QString& kind, qsizetype size)
         return padded(compoundDocument(), size, '\0');
     if (kind == QLatin1String("html"))
         return padded(loginPage(), size, ' ');
+    if (kind == QLatin1String("empty"))
+        return {};
     if (kind == QLatin1String("zeros"))
         return QByteArray(size, '\0');
     return padded("plain text body\n", size, 'x');
