@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 
+#include "cli/parsepagecommand.h"
 #include "download/filetypedetection.h"
 #include "platform/appconfig.h"
 
@@ -8,15 +9,15 @@
 namespace {
 QString usageText()
 {
-    return QStringLiteral(
-        "用法: ziyuan-cli <命令> [参数...]\n"
-        "\n"
-        "命令:\n"
-        "  detect-type 文件...   按文件头判断文件类型（每行：路径、制表符、类型）\n"
-        "\n"
-        "选项:\n"
-        "  --help       显示本帮助\n"
-        "  --version    显示版本\n");
+    return QStringLiteral("用法: ziyuan-cli <命令> [参数...]\n"
+                          "\n"
+                          "命令:\n") +
+           ParsePageCommand::usageLine() +
+           QStringLiteral("  detect-type 文件...  按文件头判断文件类型（每行：路径、制表符、类型）\n"
+                          "\n"
+                          "选项:\n"
+                          "  --help       显示本帮助\n"
+                          "  --version    显示版本\n");
 }
 } // namespace
 
@@ -40,6 +41,8 @@ int run(const QStringList& arguments)
         out << AppConfig::programTitle() << ' ' << AppConfig::versionText() << '\n';
         return 0;
     }
+    if (command == QLatin1String("parse-page"))
+        return ParsePageCommand::run(args.mid(1));
     if (command == QLatin1String("detect-type")) {
         for (const QString& path : args.mid(1))
             out << path << '\t' << FileTypeDetection::打开文件判断文件类型(path) << '\n';

@@ -27,7 +27,7 @@ const QStringList& workWindowNames()
     return names;
 }
 
-constexpr int kPictureInset = 2;  // 30 twips
+constexpr int kPictureInset = 2;    // 30 twips
 constexpr int kWidthAllowance = 10; // 150 twips
 } // namespace
 
@@ -99,8 +99,7 @@ void fCover::load()
         OsInfo::GetOSVersionText() + QLatin1Char('[') + state.osBitness + QStringLiteral("位]");
     state.saveFolder = SettingsCatalogue::readText(SettingsCatalogue::SaveFolder);
     int mode = 1;
-    state.ieEmulationName =
-        BrowserEmulation::GetBrowserEmulation(state.osBitness.toInt(), &mode);
+    state.ieEmulationName = BrowserEmulation::GetBrowserEmulation(state.osBitness.toInt(), &mode);
     state.maxFileSizeMB = SettingsCatalogue::readDecimal(SettingsCatalogue::MaxFileSizeMB);
     Timer1->start();
 

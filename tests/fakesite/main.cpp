@@ -18,7 +18,10 @@ int main(int argc, char* argv[])
 
     FakeSiteServer server;
     addSearchRoutes(server);
+    addLoginRoutes(server);
+    addTransferRoutes(server);
     addDownloadRoutes(server);
+    addCookieRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
         std::fprintf(stderr, "fakesite: cannot listen\n");
         return 1;
