@@ -19,6 +19,7 @@ int main(int argc, char* argv[])
     FakeSiteServer server;
     addSearchRoutes(server);
     addLoginRoutes(server);
+    addTransferRoutes(server);
     addDownloadRoutes(server);
     addCookieRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
