@@ -18,6 +18,7 @@ int main(int argc, char* argv[])
 
     FakeSiteServer server;
     addSearchRoutes(server);
+    addParallelRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
         std::fprintf(stderr, "fakesite: cannot listen\n");
         return 1;
