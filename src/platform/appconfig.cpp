@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 QString g_siteHome;
@@ -71,6 +72,41 @@ QString vendorSiteAddress()
     if (g_vendorOverridden)
         return g_vendorSite;
     return fromOverrideEnvOrBuild({}, "ZIYUAN_VENDOR_SITE", ZIYUAN_VENDOR_SITE);
+}
+
+QString vendorPage(VendorPage page)
+{
+    const QString site = vendorSiteAddress();
+    if (site.isEmpty())
+        return {};
+    switch (page) {
+    case VendorPage::Program:
+        return site + executableName() + QLatin1Char('/');
+    case VendorPage::AfterSales:
+        return site + QStringLiteral("service/");
+    case VendorPage::Home1:
+        return site;
+    case VendorPage::Home2:
+        return site + QStringLiteral("shuohe/");
+    case VendorPage::CustomSoftware:
+        return site + QStringLiteral("custom/");
+    case VendorPage::Tutorials:
+        return site + QStringLiteral("help/");
+    case VendorPage::Product:
+        return site + QStringLiteral("wordsearch/");
+    }
+    return {};
+}
+
+QStringList vendorDomains()
+{
+    const QString host = QUrl(vendorSiteAddress()).host();
+    return host.isEmpty() ? QStringList{} : QStringList{host};
+}
+
+QString vendorFeedbackMail()
+{
+    return qEnvironmentVariable("ZIYUAN_VENDOR_MAIL");
 }
 
 void setSiteHomeAddress(const QString& address)
