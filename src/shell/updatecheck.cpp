@@ -2,11 +2,9 @@
 
 #include "platform/appconfig.h"
 #include "platform/prompter.h"
+#include "services/shell.h"
 #include "services/uxmlhttp.h"
 #include "shell/appstate.h"
-
-#include <QDesktopServices>
-#include <QUrl>
 
 namespace {
 constexpr qsizetype kLongestAnswer = 20;
@@ -25,7 +23,6 @@ bool isDecimalNumber(const QString& part)
 
 UpdateCheck::UpdateCheck(QObject* parent)
     : QObject(parent),
-      m_openPage([](const QString& address) { QDesktopServices::openUrl(QUrl(address)); }),
       m_localNumber(versionNumber(AppConfig::versionMajor(), AppConfig::versionMinor(),
                                   AppConfig::versionPatch()))
 {
@@ -41,17 +38,9 @@ void UpdateCheck::setLocalVersion(int major, int minor, int revision)
     m_localNumber = versionNumber(major, minor, revision);
 }
 
-void UpdateCheck::setPageOpener(PageOpener openPage)
-{
-    m_openPage = std::move(openPage);
-}
-
 QString UpdateCheck::programPageAddress()
 {
-    const QString site = AppConfig::vendorSiteAddress();
-    if (site.isEmpty())
-        return {};
-    return site + AppConfig::executableName() + QLatin1Char('/');
+    return AppConfig::vendorPage(AppConfig::VendorPage::Program);
 }
 
 QString UpdateCheck::versionFileAddress()
@@ -105,5 +94,5 @@ void UpdateCheck::openProgramPage() const
 {
     const QString page = programPageAddress();
     if (!page.isEmpty())
-        m_openPage(page);
+        Shell::OpenUrl(page);
 }

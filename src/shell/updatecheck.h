@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class uXMLHTTP;
@@ -15,16 +14,12 @@ class UpdateCheck final : public QObject
     Q_DISABLE_COPY_MOVE(UpdateCheck)
 
 public:
-    using PageOpener = std::function<void(const QString& address)>;
-
     explicit UpdateCheck(QObject* parent = nullptr);
 
     // Sends the request; does nothing when no vendor site is configured.
     void start();
     // The running version the answer is compared with (the program's own by default).
     void setLocalVersion(int major, int minor, int revision);
-    // How an address is shown in the default browser (tests record it instead).
-    void setPageOpener(PageOpener openPage);
 
     static QString programPageAddress();
     static QString versionFileAddress();
@@ -44,6 +39,5 @@ signals:
     void newerVersionFound(const QString& versionText);
 
 private:
-    PageOpener m_openPage;
     qint64 m_localNumber;
 };

@@ -136,8 +136,10 @@ private slots:
         uXMLHTTP control;
         QSignalSpy arrived(&control, &uXMLHTTP::OnDateArrived);
         QSignalSpy failed(&control, &uXMLHTTP::OnDateErr);
+        QTcpServer silent; // accepts and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
         control.Open_(QStringLiteral("GET"),
-                      m_site.url(QStringLiteral("/parallel/stall?size=100")));
+                      QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
         control.Send_();
         QTest::qWait(50);
         control.Abort_();

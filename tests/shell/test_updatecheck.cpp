@@ -1,4 +1,5 @@
 #include "platform/appconfig.h"
+#include "services/shell.h"
 #include "services/uxmlhttp.h"
 #include "shell/appstate.h"
 #include "shell/fcover.h"
@@ -17,17 +18,29 @@ class TestUpdateCheck : public QObject
     Q_OBJECT
 
     FakeSiteProcess m_site;
+    // Addresses the desktop was asked to open.
+    QStringList m_opened;
 
 private slots:
     void initTestCase() { QVERIFY(m_site.start()); }
 
     void init()
     {
+        m_opened.clear();
+        Shell::setLauncher([this](Shell::Action action, const QString& target) {
+            if (action == Shell::Action::OpenAddress)
+                m_opened << target;
+            return true;
+        });
         resetAppState();
         AppConfig::setVendorSiteAddress(m_site.url(QStringLiteral("/vendor/")));
     }
 
-    void cleanup() { AppConfig::setVendorSiteAddress({}); }
+    void cleanup()
+    {
+        AppConfig::setVendorSiteAddress({});
+        Shell::setLauncher(nullptr);
+    }
 
     void answer_announcedOnlyWhenNewer_data()
     {
@@ -75,8 +88,6 @@ private slots:
         const QStringList parts = local.split('.');
         UpdateCheck check;
         check.setLocalVersion(parts[0].toInt(), parts[1].toInt(), parts[2].toInt());
-        QStringList opened;
-        check.setPageOpener([&opened](const QString& address) { opened << address; });
         QSignalSpy found(&check, &UpdateCheck::newerVersionFound);
         ScriptedPrompter prompter;
         if (newer)
@@ -86,7 +97,7 @@ private slots:
 
         QCOMPARE(found.count(), newer ? 1 : 0);
         QCOMPARE(appState().newestVersion, newer ? answer.trimmed() : QString());
-        QCOMPARE(opened, newer ? QStringList{UpdateCheck::programPageAddress()} : QStringList());
+        QCOMPARE(m_opened, newer ? QStringList{UpdateCheck::programPageAddress()} : QStringList());
         QVERIFY(prompter.allAnswered());
         if (newer)
             QCOMPARE(prompter.shownMessages().first().section('|', 0, 0), QStringLiteral("info"));
@@ -105,12 +116,10 @@ private slots:
         AppConfig::setVendorSiteAddress({});
         qputenv("ZIYUAN_VENDOR_SITE", QByteArray());
         UpdateCheck check;
-        QStringList opened;
-        check.setPageOpener([&opened](const QString& address) { opened << address; });
         check.start();
         QVERIFY(!check.uXMLHTTP2->tmrReader->isActive());
         check.openProgramPage();
-        QVERIFY(opened.isEmpty());
+        QVERIFY(m_opened.isEmpty());
     }
 
     void cover_showsNewerVersionInLabel3AndOpensPageOnClick()
@@ -119,8 +128,6 @@ private slots:
         ScriptedPrompter prompter;
         prompter.expectMessage(QStringLiteral("有最新版本可以升级，请下载安装！"));
         fCover cover;
-        QStringList opened;
-        cover.updateCheck->setPageOpener([&opened](const QString& address) { opened << address; });
         QVERIFY(!cover.Label3->isVisibleTo(&cover));
 
         emit cover.updateCheckDue();
@@ -128,10 +135,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(cover.Label3->isVisibleTo(&cover), 5000);
         QCOMPARE(cover.Label3->text(), QStringLiteral("有最新版本：V9.0.0可以下载升级。"));
         QCOMPARE(appState().newestVersion, QStringLiteral("9.0.0"));
-        QCOMPARE(opened.size(), 1);
+        QCOMPARE(m_opened.size(), 1);
         QTest::mouseClick(cover.Label3, Qt::LeftButton);
-        QCOMPARE(opened.size(), 2);
-        QCOMPARE(opened.last(), UpdateCheck::programPageAddress());
+        QCOMPARE(m_opened.size(), 2);
+        QCOMPARE(m_opened.last(), UpdateCheck::programPageAddress());
         QVERIFY(prompter.allAnswered());
     }
 
