@@ -7,12 +7,11 @@
 namespace {
 QString usageText()
 {
-    return QStringLiteral(
-        "用法: ziyuan-cli <命令> [参数...]\n"
-        "\n"
-        "选项:\n"
-        "  --help       显示本帮助\n"
-        "  --version    显示版本\n");
+    return QStringLiteral("用法: ziyuan-cli <命令> [参数...]\n"
+                          "\n"
+                          "选项:\n"
+                          "  --help       显示本帮助\n"
+                          "  --version    显示版本\n");
 }
 } // namespace
 

@@ -24,8 +24,7 @@ void setFactory(const QString& name, Factory factory);
 QWidget* getOrCreate(const QString& name);
 
 // The loaded window of type W and name, created with `new W` when none is loaded.
-template <class W>
-W* instance(const QString& name)
+template <class W> W* instance(const QString& name)
 {
     if (auto* existing = qobject_cast<W*>(find(name)))
         return existing;

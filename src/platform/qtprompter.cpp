@@ -47,8 +47,7 @@ std::optional<QString> QtPrompter::inputBox(const QString& prompt, const QString
     return text;
 }
 
-QString QtPrompter::openFileName(const QString& title, const QString& folder,
-                                 const QString& filter)
+QString QtPrompter::openFileName(const QString& title, const QString& folder, const QString& filter)
 {
     return QFileDialog::getOpenFileName(dialogParent(), title, folder, filter);
 }

@@ -7,10 +7,10 @@
 // is read-only.
 namespace UserPaths {
 
-QString settingsFile();      // ~/.config/澄岚资源助手/澄岚资源助手.ini
-QString dataFolder();        // ~/.local/share/澄岚资源助手 (created on demand)
-QString webProfileFolder();  // browser profile: cookies and storage
-QString webCacheFolder();    // browser disk cache
-QString programFolder();     // folder of the running executable
+QString settingsFile();     // ~/.config/澄岚资源助手/澄岚资源助手.ini
+QString dataFolder();       // ~/.local/share/澄岚资源助手 (created on demand)
+QString webProfileFolder(); // browser profile: cookies and storage
+QString webCacheFolder();   // browser disk cache
+QString programFolder();    // folder of the running executable
 
 } // namespace UserPaths

@@ -7,7 +7,7 @@ namespace OsInfo {
 QString Is64BitOS()
 {
     return QSysInfo::currentCpuArchitecture().contains(QLatin1String("64")) ? QStringLiteral("64")
-                                                                             : QStringLiteral("32");
+                                                                            : QStringLiteral("32");
 }
 
 bool IsWow64Process()
@@ -18,9 +18,8 @@ bool IsWow64Process()
 
 QString GetOSVersionText()
 {
-    return QSysInfo::prettyProductName() + QStringLiteral(" 版本:") +
-           QSysInfo::productVersion() + QStringLiteral(" (内部版本:") +
-           QSysInfo::kernelVersion() + QLatin1Char(')');
+    return QSysInfo::prettyProductName() + QStringLiteral(" 版本:") + QSysInfo::productVersion() +
+           QStringLiteral(" (内部版本:") + QSysInfo::kernelVersion() + QLatin1Char(')');
 }
 
 } // namespace OsInfo

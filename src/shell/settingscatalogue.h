@@ -17,7 +17,8 @@ namespace SettingsCatalogue {
 // 设置
 inline constexpr SettingKey SaveFolder{"设置", "下载文件保存路径", nullptr}; // ~/12345/
 inline constexpr SettingKey MaxFileSizeMB{"设置", "文件最大值", "10"};
-inline constexpr SettingKey PromptSaveFolderOnHarvest{"设置", "提取网页信息时提示下载保存路径", "1"};
+inline constexpr SettingKey PromptSaveFolderOnHarvest{"设置", "提取网页信息时提示下载保存路径",
+                                                      "1"};
 inline constexpr SettingKey DownloadMethod{"设置", "下载方式", "2"};
 inline constexpr SettingKey ProxyEnabled{"设置", "代理服务器有效", "0"};
 inline constexpr SettingKey ProxyAddress{"设置", "代理服务器网址", ""};

@@ -63,7 +63,10 @@ void Responder::reset()
         return;
     m_socket->flush();
     // Linger 0 makes the close send a reset instead of an orderly end.
-    const struct linger hard{1, 0};
+    const struct linger hard
+    {
+        1, 0
+    };
     ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     m_socket->abort();
 }

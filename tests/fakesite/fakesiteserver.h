@@ -14,9 +14,9 @@
 struct HttpRequest
 {
     QByteArray method;
-    QString path;      // decoded path, without the query
-    QUrlQuery query;   // query items (case as sent)
-    QByteArray target; // raw request target
+    QString path;                          // decoded path, without the query
+    QUrlQuery query;                       // query items (case as sent)
+    QByteArray target;                     // raw request target
     QHash<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
     QHash<QString, QString> cookies;

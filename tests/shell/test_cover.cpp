@@ -32,7 +32,17 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("expected");
         const QStringList expected{QDir::homePath() + QStringLiteral("/12345/"),
-                                   "10", "1", "2", "0", "", "", "2", "重命名", "20", "1", "1",
+                                   "10",
+                                   "1",
+                                   "2",
+                                   "0",
+                                   "",
+                                   "",
+                                   "2",
+                                   "重命名",
+                                   "20",
+                                   "1",
+                                   "1",
                                    "4"};
         for (int i = 0; i < expected.size(); ++i)
             QTest::newRow(keys()[i].key) << i << expected[i];
@@ -141,11 +151,19 @@ private:
     static QString UserPathsSettingsFile();
     static const std::vector<SettingKey>& keys()
     {
-        static const std::vector<SettingKey> all{
-            SaveFolder,    MaxFileSizeMB,         PromptSaveFolderOnHarvest, DownloadMethod,
-            ProxyEnabled,  ProxyAddress,          ProxyPort,                 ThreadCount,
-            DuplicateNamePolicy, SearchRateLimit, SearchRemoveTitleSpaces,   SearchOnlyFreeFiles,
-            CopyOpIndex};
+        static const std::vector<SettingKey> all{SaveFolder,
+                                                 MaxFileSizeMB,
+                                                 PromptSaveFolderOnHarvest,
+                                                 DownloadMethod,
+                                                 ProxyEnabled,
+                                                 ProxyAddress,
+                                                 ProxyPort,
+                                                 ThreadCount,
+                                                 DuplicateNamePolicy,
+                                                 SearchRateLimit,
+                                                 SearchRemoveTitleSpaces,
+                                                 SearchOnlyFreeFiles,
+                                                 CopyOpIndex};
         return all;
     }
 };

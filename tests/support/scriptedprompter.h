@@ -12,7 +12,7 @@ class ScriptedPrompter final : public Prompter
 public:
     enum class Kind { Message, Input, OpenFile, SaveFile, Folder };
 
-    ScriptedPrompter();  // installs itself
+    ScriptedPrompter();           // installs itself
     ~ScriptedPrompter() override; // restores the real dialogs
 
     // textPart: a part the dialog's text must contain (empty: any).

@@ -19,14 +19,14 @@ private:
 };
 
 // Like QTEST_MAIN, with the isolated environment and the program's run-time set-up.
-#define ZIYUAN_TEST_MAIN(TestClass)                                                               \
-    int main(int argc, char** argv)                                                               \
-    {                                                                                             \
-        TestEnvironment environment;                                                              \
-        RuntimeSetup::beforeApplication();                                                        \
-        QApplication app(argc, argv);                                                             \
-        RuntimeSetup::afterApplication();                                                         \
-        TestClass tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                \
-        return QTest::qExec(&tc, argc, argv);                                                     \
+#define ZIYUAN_TEST_MAIN(TestClass)                                                                \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        TestEnvironment environment;                                                               \
+        RuntimeSetup::beforeApplication();                                                         \
+        QApplication app(argc, argv);                                                              \
+        RuntimeSetup::afterApplication();                                                          \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }
