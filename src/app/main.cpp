@@ -1,4 +1,7 @@
+#include "download/fFileDownload.h"
+#include "harvest/fWebSearch.h"
 #include "platform/appconfig.h"
+#include "platform/forms.h"
 #include "platform/runtimesetup.h"
 #include "shell/fcover.h"
 
@@ -10,6 +13,13 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     RuntimeSetup::afterApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("ziyuan-zhushou"));
+
+    Forms::setFactory(QStringLiteral("fWebSearch"), [] {
+        auto* window = new fWebSearch;
+        window->load();
+        return window;
+    });
+    Forms::setFactory(QStringLiteral("fFileDownload"), [] { return new fFileDownload; });
 
     fCover cover;
     cover.load();

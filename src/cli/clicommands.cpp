@@ -1,5 +1,7 @@
 #include "cli/clicommands.h"
 
+#include "cli/parsepagecommand.h"
+
 #include "platform/appconfig.h"
 
 #include <QTextStream>
@@ -9,6 +11,9 @@ QString usageText()
 {
     return QStringLiteral("用法: ziyuan-cli <命令> [参数...]\n"
                           "\n"
+                          "命令:\n") +
+           ParsePageCommand::usageLine() +
+           QStringLiteral("\n"
                           "选项:\n"
                           "  --help       显示本帮助\n"
                           "  --version    显示版本\n");
@@ -35,6 +40,8 @@ int run(const QStringList& arguments)
         out << AppConfig::programTitle() << ' ' << AppConfig::versionText() << '\n';
         return 0;
     }
+    if (command == QLatin1String("parse-page"))
+        return ParsePageCommand::run(args.mid(1));
     err << "未知命令: " << command << '\n' << usageText();
     return 2;
 }

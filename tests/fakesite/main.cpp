@@ -19,6 +19,9 @@ int main(int argc, char* argv[])
     FakeSiteServer server;
     addSearchRoutes(server);
     addParallelRoutes(server);
+    addLoginRoutes(server);
+    addDownloadRoutes(server);
+    addCookieRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {
         std::fprintf(stderr, "fakesite: cannot listen\n");
         return 1;

@@ -2,6 +2,7 @@
 #include "routes.h"
 
 #include <QSet>
+#include <QTimer>
 #include <memory>
 
 // Answers for the background downloader, the XMLHTTP control and the update check.
@@ -11,6 +12,7 @@
 //   /parallel/cookie?name=N               the value of cookie N as body
 //   /parallel/flaky?key=K&size=N          first request per key: reset before any answer;
 //                                         later ones: N bytes of a PDF with Content-Length
+//   /parallel/drip?count=N&ms=M           N bytes, one every M ms, without Content-Length
 //   /parallel/ver/<answer>/<any>/newver.txt   <answer> as the version file's body
 void addParallelRoutes(FakeSiteServer& server)
 {
@@ -53,6 +55,25 @@ void addParallelRoutes(FakeSiteServer& server)
         body.append(request.query.queryItemValue(QStringLiteral("size")).toLongLong() - body.size(),
                     ' ');
         responder.send(200, "OK", {"Content-Type: application/pdf"}, body);
+        return true;
+    });
+    server.addPath(QStringLiteral("/parallel/drip"), [](const HttpRequest& request,
+                                                         Responder& responder) {
+        const int count = request.query.queryItemValue(QStringLiteral("count")).toInt();
+        const int ms = request.query.queryItemValue(QStringLiteral("ms")).toInt();
+        responder.sendRaw("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                          "Connection: close\r\n\r\n");
+        auto* timer = new QTimer(responder.socket());
+        auto left = std::make_shared<int>(count);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, left, responder]() mutable {
+            if ((*left)-- <= 0) {
+                timer->stop();
+                responder.close();
+                return;
+            }
+            responder.sendRaw("x");
+        });
+        timer->start(ms);
         return true;
     });
     server.addRoute([plain](const HttpRequest& request, Responder& responder) {
