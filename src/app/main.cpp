@@ -1,3 +1,4 @@
+#include "dialogs/fSeleFileSavePath.h"
 #include "download/fFileDownload.h"
 #include "harvest/fWebSearch.h"
 #include "platform/appconfig.h"
@@ -20,6 +21,8 @@ int main(int argc, char* argv[])
         return window;
     });
     Forms::setFactory(QStringLiteral("fFileDownload"), [] { return new fFileDownload; });
+    Forms::setFactory(QStringLiteral("fSeleFileSavePath"),
+                      [] { return fSeleFileSavePath::create(); });
 
     fCover cover;
     cover.load();

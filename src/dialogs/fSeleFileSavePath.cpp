@@ -1,6 +1,7 @@
 #include "dialogs/fSeleFileSavePath.h"
 
 #include "dialogs/folderhistory.h"
+#include "platform/forms.h"
 #include "platform/prompter.h"
 #include "services/combohistory.h"
 #include "services/fileutils.h"
@@ -74,10 +75,22 @@ fSeleFileSavePath::fSeleFileSavePath(QWidget* parent) : QDialog(parent)
     Combo1->setEditText(state.saveFolder);
 }
 
+fSeleFileSavePath* fSeleFileSavePath::create(QWidget* owner)
+{
+    auto* dialog = new fSeleFileSavePath(owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
 void fSeleFileSavePath::showModal(QWidget* owner)
 {
-    fSeleFileSavePath dialog(owner);
-    dialog.exec();
+    create(owner)->exec();
+}
+
+void fSeleFileSavePath::done(int result)
+{
+    Forms::markUnloaded(this);
+    QDialog::done(result);
 }
 
 void fSeleFileSavePath::browse()

@@ -19,7 +19,9 @@ class fSeleFileSavePath final : public QDialog
 public:
     explicit fSeleFileSavePath(QWidget* parent = nullptr);
 
-    // Shows the chooser modally and returns when it closes.
+    // A new chooser that is deleted when it closes.
+    static fSeleFileSavePath* create(QWidget* owner = nullptr);
+    // Shows a new chooser modally and returns when it closes.
     static void showModal(QWidget* owner = nullptr);
 
     QLabel* Label1 = nullptr;
@@ -37,4 +39,6 @@ public:
     void confirm();
     // "取消" (also the close box and Escape).
     void reject() override;
+    // A closed chooser no longer counts as loaded, so the next showing starts afresh.
+    void done(int result) override;
 };

@@ -1,6 +1,8 @@
 #include "harvest/fWebSearch.h"
 
+#include "harvest/harvestanalysis.h"
 #include "harvest/harvestlist.h"
+#include "harvest/harvestlistcommands.h"
 #include "harvest/harvestsession.h"
 #include "harvest/pagesource.h"
 #include "harvest/siteuserid.h"
@@ -32,6 +34,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const QString kWindowName = QStringLiteral("fWebSearch");
@@ -131,6 +134,7 @@ fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
     m_list = new HarvestList(this);
     m_session = std::make_unique<HarvestSession>(*m_list);
     m_source = std::make_unique<SearchPageSource>(*this);
+    buildListCommands();
     buildControls();
     buildMenus();
     connectBrowsers();
@@ -239,6 +243,8 @@ void fWebSearch::buildControls()
     connect(Command9, &QPushButton::clicked, this, &fWebSearch::Command9Click);
     connect(Command4, &QPushButton::clicked, this, &fWebSearch::Command4Click);
     connect(Command2, &QPushButton::clicked, this, &fWebSearch::command2Click);
+    connect(Command5, &QPushButton::clicked, this, [this] { m_analysis->stop(); });
+    connect(Command7, &QPushButton::clicked, this, [this] { m_commands->导出数据(); });
     connect(ListView1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             WebBrowser1->Navigate(m_list->entry(index.row()).pageAddress);
@@ -250,20 +256,63 @@ void fWebSearch::buildControls()
 
 QAction* fWebSearch::addMenuItem(QMenu* menu, const QString& text, void (fWebSearch::*slot)())
 {
+    return addMenuItem(menu, text, [this, slot] { (this->*slot)(); });
+}
+
+QAction* fWebSearch::addMenuItem(QMenu* menu, const QString& text, const std::function<void()>& run)
+{
     QAction* action = menu->addAction(text);
     QString name = text;
     name.remove(QStringLiteral("(&A)"));
     action->setObjectName(QStringLiteral("menu") + name);
-    connect(action, &QAction::triggered, this, slot);
+    connect(action, &QAction::triggered, this, run);
     return action;
+}
+
+void fWebSearch::buildListCommands()
+{
+    m_analysis = std::make_unique<HarvestAnalysis>(*m_list, analysisStop);
+    m_analysis->showProgress = [this](bool shown) {
+        Label11->setText(HarvestAnalysis::ProgressText);
+        PicPanPrograss->setVisible(shown);
+        if (shown)
+            PicPanPrograss->raise();
+    };
+    m_commands = std::make_unique<HarvestListCommands>(*m_list, analysisStop);
+    m_commands->setListVisible = [this](bool shown) { ListView1->setVisible(shown); };
+    m_commands->showRowCount = [this](int rows) { Label1->setText(QString::number(rows)); };
+}
+
+QList<int> fWebSearch::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int fWebSearch::selectedRow() const
+{
+    const QModelIndex current = ListView1->currentIndex();
+    if (!current.isValid() || !ListView1->selectionModel()->isRowSelected(current.row()))
+        return -1;
+    return current.row();
 }
 
 void fWebSearch::buildMenus()
 {
     QMenuBar* bar = menuBar();
     menu加入 = bar->addMenu(QStringLiteral("加入"));
-    for (const char* item : {"分析未分析项", "分析失败项", "分析选中项", "分析全部"})
-        addMenuItem(menu加入, QString::fromUtf8(item), &fWebSearch::notAvailableYet);
+    const std::pair<const char*, AnalysisPick> picks[] = {
+        {"分析未分析项", AnalysisPick::Unanalysed},
+        {"分析失败项", AnalysisPick::Failed},
+        {"分析选中项", AnalysisPick::Selected},
+        {"分析全部", AnalysisPick::All}};
+    for (const auto& [item, pick] : picks) {
+        addMenuItem(menu加入, QString::fromUtf8(item),
+                    [this, pick = pick] { m_analysis->run(pick, selectedRows()); });
+    }
 
     menu浏览 = bar->addMenu(QStringLiteral("浏览(&B)"));
     addMenuItem(menu浏览, QStringLiteral("打开学科网首页"), &fWebSearch::open学科网首页);
@@ -276,19 +325,32 @@ void fWebSearch::buildMenus()
     addMenuItem(menu浏览, QStringLiteral("关闭本窗口"), &fWebSearch::closeWindow);
 
     menu清除 = bar->addMenu(QStringLiteral("清除(&C)"));
-    for (const char* item : {"清除选中项", "清除分析成功项", "清除标题含指定字符项",
-                             "清除标题不含指定字符项", "清空全部"})
-        addMenuItem(menu清除, QString::fromUtf8(item), &fWebSearch::notAvailableYet);
+    HarvestListCommands& commands = *m_commands;
+    addMenuItem(menu清除, QStringLiteral("清除选中项"),
+                [this, &commands] { commands.清除选中项(selectedRows()); });
+    addMenuItem(menu清除, QStringLiteral("清除分析成功项"),
+                [&commands] { commands.清除分析成功项(); });
+    addMenuItem(menu清除, QStringLiteral("清除标题含指定字符项"),
+                [&commands] { commands.清除标题含指定字符项(); });
+    addMenuItem(menu清除, QStringLiteral("清除标题不含指定字符项"),
+                [&commands] { commands.清除标题不含指定字符项(); });
+    addMenuItem(menu清除, QStringLiteral("清空全部"), [&commands] { commands.清空全部(); });
     menu清除->addSeparator();
-    for (const char* item : {"打开下载的文件", "打开文件所在位置"})
-        addMenuItem(menu清除, QString::fromUtf8(item), &fWebSearch::notAvailableYet);
+    addMenuItem(menu清除, QStringLiteral("打开下载的文件"),
+                [this, &commands] { commands.打开下载的文件(selectedRow()); });
+    addMenuItem(menu清除, QStringLiteral("打开文件所在位置"),
+                [this, &commands] { commands.打开文件所在位置(selectedRow()); });
 
     menu工具 = bar->addMenu(QStringLiteral("工具(&T)"));
     addMenuItem(menu工具, QStringLiteral("设置"), &fWebSearch::showOptions);
     addMenuItem(menu工具, QStringLiteral("打开下载窗口"), &fWebSearch::showDownloadWindow);
     addMenuItem(menu工具, QStringLiteral("删除word文档页眉页脚"), &fWebSearch::showWordTool);
     menu工具->addSeparator();
-    addMenuItem(menu工具, QStringLiteral("网页源码保存到..."), &fWebSearch::notAvailableYet);
+    addMenuItem(menu工具, QStringLiteral("网页源码保存到..."), [this, &commands] {
+        const std::optional<PageSnapshot> page = WebBrowser1->snapshot();
+        if (page)
+            commands.网页源码保存到(page->html);
+    });
     menu工具->addSeparator();
     addMenuItem(menu工具, QStringLiteral("查看IE浏览器缓存"), &fWebSearch::showCacheViewer);
     addMenuItem(menu工具, QStringLiteral("清空IE浏览器缓存"), &fWebSearch::clearBrowserCache);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -12,7 +13,9 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class QTreeView;
+class HarvestAnalysis;
 class HarvestList;
+class HarvestListCommands;
 class HarvestSession;
 class PageSource;
 class WebBrowser;
@@ -48,6 +51,12 @@ public:
     HarvestList& harvestList() const { return *m_list; }
     // Parsing options, the add-all run's flags (addAllStop, pageBlocked) and paging guard.
     HarvestSession& session() const { return *m_session; }
+    // The analysis commands (menu "加入") and the list commands (menu "清除(&C)", export).
+    HarvestAnalysis& analysis() const { return *m_analysis; }
+    HarvestListCommands& listCommands() const { return *m_commands; }
+    // Rows selected in ListView1 (0-based, in list order) and the current row (-1: none).
+    QList<int> selectedRows() const;
+    int selectedRow() const;
 
     // Window-level state (flags hold 0 / -1).
     QString siteUserId;
@@ -103,6 +112,8 @@ private:
     void buildControls();
     void buildMenus();
     QAction* addMenuItem(QMenu* menu, const QString& text, void (fWebSearch::*slot)());
+    QAction* addMenuItem(QMenu* menu, const QString& text, const std::function<void()>& action);
+    void buildListCommands();
     void connectBrowsers();
     void countCompletion(qint32& counter, int panel, bool topLevelFrame);
     void readCookieAndTakeUserId();
@@ -144,6 +155,8 @@ private:
     QList<QLabel*> m_panels;
     HarvestList* m_list = nullptr;
     std::unique_ptr<HarvestSession> m_session;
+    std::unique_ptr<HarvestAnalysis> m_analysis;
+    std::unique_ptr<HarvestListCommands> m_commands;
     std::unique_ptr<PageSource> m_source;
     int m_barTop = -1;
     QPoint m_dragOffset;
