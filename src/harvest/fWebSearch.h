@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -102,7 +103,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    QAction* addMenuItem(QMenu* menu, const QString& text, void (fWebSearch::*slot)());
+    QAction* addMenuItem(QMenu* menu, const QString& text, const std::function<void()>& handler);
     void connectBrowsers();
     void countCompletion(qint32& counter, int panel, bool topLevelFrame);
     void readCookieAndTakeUserId();
@@ -118,25 +119,6 @@ private:
     void open学科网首页();
     void open指定网址();
     void open网页文件();
-    void goBack();
-    void goForward();
-    void closeWindow();
-    void showOptions();
-    void showDownloadWindow();
-    void showWordTool();
-    void showCacheViewer();
-    void clearBrowserCache();
-    void showAbout();
-    void showUsage();
-    void showPermissionHint();
-    void showComponentHint();
-    void openProgramPage();
-    void openAfterSalesPage();
-    void openFirstHomePage();
-    void openSecondHomePage();
-    void openCustomSoftwarePage();
-    // Items whose commands arrive with the analysis and list commands.
-    void notAvailableYet();
 
     void command2Click();
     void check5Click();
