@@ -1,7 +1,7 @@
 #include "cli/clicommands.h"
 
 #include "cli/parsepagecommand.h"
-
+#include "download/filetypedetection.h"
 #include "platform/appconfig.h"
 
 #include <QTextStream>
@@ -13,7 +13,8 @@ QString usageText()
                           "\n"
                           "命令:\n") +
            ParsePageCommand::usageLine() +
-           QStringLiteral("\n"
+           QStringLiteral("  detect-type 文件...  按文件头判断文件类型（每行：路径、制表符、类型）\n"
+                          "\n"
                           "选项:\n"
                           "  --help       显示本帮助\n"
                           "  --version    显示版本\n");
@@ -42,6 +43,11 @@ int run(const QStringList& arguments)
     }
     if (command == QLatin1String("parse-page"))
         return ParsePageCommand::run(args.mid(1));
+    if (command == QLatin1String("detect-type")) {
+        for (const QString& path : args.mid(1))
+            out << path << '\t' << FileTypeDetection::打开文件判断文件类型(path) << '\n';
+        return 0;
+    }
     err << "未知命令: " << command << '\n' << usageText();
     return 2;
 }

@@ -18,7 +18,9 @@ int main(int argc, char* argv[])
 
     FakeSiteServer server;
     addSearchRoutes(server);
+    addParallelRoutes(server);
     addLoginRoutes(server);
+    addTransferRoutes(server);
     addDownloadRoutes(server);
     addCookieRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {

@@ -7,8 +7,10 @@ struct HttpRequest;
 
 // Each file of routes adds its pages to the server.
 void addSearchRoutes(FakeSiteServer& server);
+void addParallelRoutes(FakeSiteServer& server);
 void addLoginRoutes(FakeSiteServer& server);
 void addDownloadRoutes(FakeSiteServer& server);
+void addTransferRoutes(FakeSiteServer& server);
 
 // Shared by route files: whether the request carries the site's login cookies, the login
 // page the site answers instead of a file, and the SoftID of a download request.

@@ -71,12 +71,17 @@ QString itemMarkup(int form, const Item& item, const QString& keyword)
     return QStringLiteral("<div class='%1'>%2</div>").arg(cls, inner);
 }
 
+// Page links keep the request's options; "&pn=" comes last, as on the real site.
 QString pagingMarkup(const HttpRequest& request, int page, int pages, bool numbersOnly)
 {
-    // Page links keep the listing's options (pages, form, paging, blockat).
-    QUrlQuery options = request.query;
-    options.removeAllQueryItems(QStringLiteral("pn"));
-    const QString base = QStringLiteral("/s?") + options.query(QUrl::FullyEncoded);
+    QString base = QStringLiteral("/s?kw=") +
+                   QString::fromLatin1(QUrl::toPercentEncoding(
+                       request.query.queryItemValue(QStringLiteral("kw"), QUrl::FullyDecoded)));
+    for (const char* option : {"pages", "form", "paging", "blockat"}) {
+        const QString name = QString::fromLatin1(option);
+        if (request.query.hasQueryItem(name))
+            base += u'&' + name + u'=' + request.query.queryItemValue(name);
+    }
     auto pageHref = [&](int n) {
         return (base + QStringLiteral("&pn=") + QString::number(n)).toHtmlEscaped();
     };

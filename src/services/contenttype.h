@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The file extension (without dot, at most 5 letters and digits) that a server's content
+// type stands for; empty when it names nothing useful.
+QString GetExtensionFromContentType(const QString& contentType);
