@@ -1,6 +1,7 @@
 #include "harvest/fWebSearch.h"
 
 #include "harvest/harvestanalysis.h"
+#include "dialogs/fSeleFileSavePath.h"
 #include "harvest/harvestlist.h"
 #include "harvest/harvestlistcommands.h"
 #include "harvest/harvestsession.h"
@@ -79,12 +80,6 @@ void showNamedWindow(const QString& name, bool modal)
     }
     window->show();
     window->raise();
-}
-
-void openVendorPage(AppConfig::VendorPage page, bool useWindowList)
-{
-    // The vendor site is not set by default: an empty address opens nothing.
-    Shell::OpenUrl(AppConfig::vendorPage(page), useWindowList);
 }
 
 bool isVendorAddress(const QString& address)
@@ -254,18 +249,14 @@ void fWebSearch::buildControls()
             [this] { menu清除->popup(QCursor::pos()); });
 }
 
-QAction* fWebSearch::addMenuItem(QMenu* menu, const QString& text, void (fWebSearch::*slot)())
-{
-    return addMenuItem(menu, text, [this, slot] { (this->*slot)(); });
-}
-
-QAction* fWebSearch::addMenuItem(QMenu* menu, const QString& text, const std::function<void()>& run)
+QAction* fWebSearch::addMenuItem(QMenu* menu, const QString& text,
+                                 const std::function<void()>& handler)
 {
     QAction* action = menu->addAction(text);
     QString name = text;
     name.remove(QStringLiteral("(&A)"));
     action->setObjectName(QStringLiteral("menu") + name);
-    connect(action, &QAction::triggered, this, run);
+    connect(action, &QAction::triggered, this, handler);
     return action;
 }
 
@@ -302,6 +293,18 @@ int fWebSearch::selectedRow() const
 
 void fWebSearch::buildMenus()
 {
+    // Items whose windows or commands come later do nothing yet.
+    const auto later = [] {};
+    const auto window = [](const char* name, bool modal) {
+        return [name, modal] { showNamedWindow(QString::fromLatin1(name), modal); };
+    };
+    const auto vendor = [](AppConfig::VendorPage page, bool useWindowList) {
+        // The vendor site is not set by default: an empty address opens nothing.
+        return
+            [page, useWindowList] { Shell::OpenUrl(AppConfig::vendorPage(page), useWindowList); };
+    };
+    using Page = AppConfig::VendorPage;
+
     QMenuBar* bar = menuBar();
     menu加入 = bar->addMenu(QStringLiteral("加入"));
     const std::pair<const char*, AnalysisPick> picks[] = {
@@ -315,14 +318,14 @@ void fWebSearch::buildMenus()
     }
 
     menu浏览 = bar->addMenu(QStringLiteral("浏览(&B)"));
-    addMenuItem(menu浏览, QStringLiteral("打开学科网首页"), &fWebSearch::open学科网首页);
-    addMenuItem(menu浏览, QStringLiteral("打开指定网址"), &fWebSearch::open指定网址);
-    addMenuItem(menu浏览, QStringLiteral("打开网页文件"), &fWebSearch::open网页文件);
+    addMenuItem(menu浏览, QStringLiteral("打开学科网首页"), [this] { open学科网首页(); });
+    addMenuItem(menu浏览, QStringLiteral("打开指定网址"), [this] { open指定网址(); });
+    addMenuItem(menu浏览, QStringLiteral("打开网页文件"), [this] { open网页文件(); });
     menu浏览->addSeparator();
-    addMenuItem(menu浏览, QStringLiteral("后退"), &fWebSearch::goBack);
-    addMenuItem(menu浏览, QStringLiteral("前进"), &fWebSearch::goForward);
+    addMenuItem(menu浏览, QStringLiteral("后退"), [this] { WebBrowser1->GoBack(); });
+    addMenuItem(menu浏览, QStringLiteral("前进"), [this] { WebBrowser1->GoForward(); });
     menu浏览->addSeparator();
-    addMenuItem(menu浏览, QStringLiteral("关闭本窗口"), &fWebSearch::closeWindow);
+    addMenuItem(menu浏览, QStringLiteral("关闭本窗口"), [this] { close(); });
 
     menu清除 = bar->addMenu(QStringLiteral("清除(&C)"));
     HarvestListCommands& commands = *m_commands;
@@ -342,9 +345,9 @@ void fWebSearch::buildMenus()
                 [this, &commands] { commands.打开文件所在位置(selectedRow()); });
 
     menu工具 = bar->addMenu(QStringLiteral("工具(&T)"));
-    addMenuItem(menu工具, QStringLiteral("设置"), &fWebSearch::showOptions);
-    addMenuItem(menu工具, QStringLiteral("打开下载窗口"), &fWebSearch::showDownloadWindow);
-    addMenuItem(menu工具, QStringLiteral("删除word文档页眉页脚"), &fWebSearch::showWordTool);
+    addMenuItem(menu工具, QStringLiteral("设置"), window("fOption", true));
+    addMenuItem(menu工具, QStringLiteral("打开下载窗口"), window("fFileDownload", false));
+    addMenuItem(menu工具, QStringLiteral("删除word文档页眉页脚"), window("FilesDeal", false));
     menu工具->addSeparator();
     addMenuItem(menu工具, QStringLiteral("网页源码保存到..."), [this, &commands] {
         const std::optional<PageSnapshot> page = WebBrowser1->snapshot();
@@ -352,23 +355,23 @@ void fWebSearch::buildMenus()
             commands.网页源码保存到(page->html);
     });
     menu工具->addSeparator();
-    addMenuItem(menu工具, QStringLiteral("查看IE浏览器缓存"), &fWebSearch::showCacheViewer);
-    addMenuItem(menu工具, QStringLiteral("清空IE浏览器缓存"), &fWebSearch::clearBrowserCache);
+    addMenuItem(menu工具, QStringLiteral("查看IE浏览器缓存"), window("fIEcache", true));
+    addMenuItem(menu工具, QStringLiteral("清空IE浏览器缓存"), later);
 
     menu帮助 = bar->addMenu(QStringLiteral("帮助(&H)"));
-    addMenuItem(menu帮助, QStringLiteral("关于(&A)"), &fWebSearch::showAbout);
-    addMenuItem(menu帮助, QStringLiteral("使用说明"), &fWebSearch::showUsage);
+    addMenuItem(menu帮助, QStringLiteral("关于(&A)"), window("frmAbout", true));
+    addMenuItem(menu帮助, QStringLiteral("使用说明"), window("fUse", true));
     menu帮助->addSeparator();
-    addMenuItem(menu帮助, QStringLiteral("软件权限设置方法"), &fWebSearch::showPermissionHint);
-    addMenuItem(menu帮助, QStringLiteral("微软组件下载安装"), &fWebSearch::showComponentHint);
+    addMenuItem(menu帮助, QStringLiteral("软件权限设置方法"), window("Net352", true));
+    addMenuItem(menu帮助, QStringLiteral("微软组件下载安装"), window("Net35", true));
     menu帮助->addSeparator();
-    addMenuItem(menu帮助, QStringLiteral("最新版本"), &fWebSearch::openProgramPage);
-    addMenuItem(menu帮助, QStringLiteral("售后服务"), &fWebSearch::openAfterSalesPage);
+    addMenuItem(menu帮助, QStringLiteral("最新版本"), vendor(Page::Program, false));
+    addMenuItem(menu帮助, QStringLiteral("售后服务"), vendor(Page::AfterSales, false));
     QMenu* author = menu帮助->addMenu(QStringLiteral("作者网站"));
     author->menuAction()->setObjectName(QStringLiteral("menu作者网站"));
-    addMenuItem(author, QStringLiteral("澄岚软件"), &fWebSearch::openFirstHomePage);
-    addMenuItem(author, QStringLiteral("朔禾软件"), &fWebSearch::openSecondHomePage);
-    addMenuItem(menu帮助, QStringLiteral("软件定制"), &fWebSearch::openCustomSoftwarePage);
+    addMenuItem(author, QStringLiteral("澄岚软件"), vendor(Page::Home1, true));
+    addMenuItem(author, QStringLiteral("朔禾软件"), vendor(Page::Home2, true));
+    addMenuItem(menu帮助, QStringLiteral("软件定制"), vendor(Page::CustomSoftware, true));
 }
 
 void fWebSearch::connectBrowsers()
@@ -601,7 +604,7 @@ QString fWebSearch::harvestFolder()
     if (state.promptSaveFolderOnHarvest != 1)
         return {};
     // Cancelling the chooser does not stop the harvest.
-    showNamedWindow(QStringLiteral("fSeleFileSavePath"), true);
+    fSeleFileSavePath::showModal(this);
     return state.saveFolder;
 }
 
@@ -690,93 +693,4 @@ void fWebSearch::open网页文件()
         Prompter::instance().openFileName(QString(), QString(), QStringLiteral("*.htm (*.htm)"));
     if (!path.isEmpty())
         WebBrowser1->Navigate(path);
-}
-
-void fWebSearch::goBack()
-{
-    WebBrowser1->GoBack();
-}
-
-void fWebSearch::goForward()
-{
-    WebBrowser1->GoForward();
-}
-
-void fWebSearch::closeWindow()
-{
-    close();
-}
-
-void fWebSearch::showOptions()
-{
-    showNamedWindow(QStringLiteral("fOption"), true);
-}
-
-void fWebSearch::showDownloadWindow()
-{
-    showNamedWindow(QStringLiteral("fFileDownload"), false);
-}
-
-void fWebSearch::showWordTool()
-{
-    showNamedWindow(QStringLiteral("FilesDeal"), false);
-}
-
-void fWebSearch::showCacheViewer()
-{
-    showNamedWindow(QStringLiteral("fIEcache"), true);
-}
-
-void fWebSearch::clearBrowserCache()
-{
-    notAvailableYet();
-}
-
-void fWebSearch::showAbout()
-{
-    showNamedWindow(QStringLiteral("frmAbout"), true);
-}
-
-void fWebSearch::showUsage()
-{
-    showNamedWindow(QStringLiteral("fUse"), true);
-}
-
-void fWebSearch::showPermissionHint()
-{
-    showNamedWindow(QStringLiteral("Net352"), true);
-}
-
-void fWebSearch::showComponentHint()
-{
-    showNamedWindow(QStringLiteral("Net35"), true);
-}
-
-void fWebSearch::openProgramPage()
-{
-    openVendorPage(AppConfig::VendorPage::Program, false);
-}
-
-void fWebSearch::openAfterSalesPage()
-{
-    openVendorPage(AppConfig::VendorPage::AfterSales, false);
-}
-
-void fWebSearch::openFirstHomePage()
-{
-    openVendorPage(AppConfig::VendorPage::Home1, true);
-}
-
-void fWebSearch::openSecondHomePage()
-{
-    openVendorPage(AppConfig::VendorPage::Home2, true);
-}
-
-void fWebSearch::openCustomSoftwarePage()
-{
-    openVendorPage(AppConfig::VendorPage::CustomSoftware, true);
-}
-
-void fWebSearch::notAvailableYet()
-{
 }

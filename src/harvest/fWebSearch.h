@@ -111,8 +111,7 @@ protected:
 private:
     void buildControls();
     void buildMenus();
-    QAction* addMenuItem(QMenu* menu, const QString& text, void (fWebSearch::*slot)());
-    QAction* addMenuItem(QMenu* menu, const QString& text, const std::function<void()>& action);
+    QAction* addMenuItem(QMenu* menu, const QString& text, const std::function<void()>& handler);
     void buildListCommands();
     void connectBrowsers();
     void countCompletion(qint32& counter, int panel, bool topLevelFrame);
@@ -129,25 +128,6 @@ private:
     void open学科网首页();
     void open指定网址();
     void open网页文件();
-    void goBack();
-    void goForward();
-    void closeWindow();
-    void showOptions();
-    void showDownloadWindow();
-    void showWordTool();
-    void showCacheViewer();
-    void clearBrowserCache();
-    void showAbout();
-    void showUsage();
-    void showPermissionHint();
-    void showComponentHint();
-    void openProgramPage();
-    void openAfterSalesPage();
-    void openFirstHomePage();
-    void openSecondHomePage();
-    void openCustomSoftwarePage();
-    // Items whose commands arrive with the analysis and list commands.
-    void notAvailableYet();
 
     void command2Click();
     void check5Click();

@@ -1,3 +1,4 @@
+#include "dialogs/fSeleFileSavePath.h"
 #include "harvest/fWebSearch.h"
 #include "harvest/harvestlist.h"
 #include "harvest/harvestsession.h"
@@ -16,6 +17,7 @@
 #include "support/scriptedprompter.h"
 #include "support/testenvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -191,6 +193,7 @@ private slots:
 
     void harvest_withoutLogin_addsNothing()
     {
+        write(PromptSaveFolderOnHarvest, QStringLiteral("0"));
         openWindow();
         logout();
         QVERIFY(navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/s?kw=a"))));
@@ -239,6 +242,20 @@ private slots:
         openWindow();
         login();
         appState().saveFolder = QStringLiteral("/tmp/save/");
+        if (prompt == 1) {
+            // The chooser shows before the harvest; cancelling it does not stop the harvest,
+            // and the rows get the shared save folder.
+            whenReady(this, [] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    auto* chooser = qobject_cast<fSeleFileSavePath*>(widget);
+                    if (chooser && chooser->isVisible()) {
+                        chooser->Command3->click();
+                        return true;
+                    }
+                }
+                return false;
+            });
+        }
         m_window->Check1->setChecked(removeSpaces);
         m_window->Check2->setChecked(onlyFree);
         QVERIFY(navigateAndWait(*m_window->WebBrowser1,
@@ -256,8 +273,10 @@ private slots:
             QCOMPARE(entry.folder, prompt == 1 ? QStringLiteral("/tmp/save/") : QString());
         }
         QCOMPARE(m_window->Label1->text(), QString::number(titles.size()));
+        QCOMPARE(appState().saveDialogCancelled, qint16(prompt == 1 ? -1 : 0));
 
         // The same page again changes nothing.
+        appState().promptSaveFolderOnHarvest = 0;
         m_window->Command9->click();
         QCOMPARE(list.count(), titles.size());
 
@@ -381,6 +400,19 @@ private slots:
         QCOMPARE(m_window->session().lastEnd(), AddAllEnd::LoadTimeout);
         QCOMPARE(rowIds(), QStringList{"7"});
         QCOMPARE(m_window->Command4->text(), kIdleCaption);
+    }
+
+    void statusBar_hiddenOnVendorPagesOnly()
+    {
+        AppConfig::setVendorSiteAddress(QStringLiteral("http://localhost:%1/").arg(m_site.port()));
+        openWindow();
+        QVERIFY(m_window->StatusBar1->isVisible());
+        const QString vendorPage = QStringLiteral("http://LOCALHOST:%1/s?kw=v").arg(m_site.port());
+        QVERIFY(navigateAndWait(*m_window->WebBrowser1, vendorPage));
+        QVERIFY(!m_window->StatusBar1->isVisible());
+        QVERIFY(navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/s?kw=v"))));
+        QVERIFY(m_window->StatusBar1->isVisible());
+        AppConfig::setVendorSiteAddress(QString());
     }
 
     void unload_whenIdle_storesChoicesAndBringsCoverBack()
