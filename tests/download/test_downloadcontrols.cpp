@@ -11,6 +11,7 @@
 #include "support/testenvironment.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -45,10 +46,7 @@ private slots:
         SettingsStore::reload();
     }
 
-    void cleanup()
-    {
-        closeWindow();
-    }
+    void cleanup() { closeWindow(); }
 
     void load_freshSettings()
     {
@@ -135,7 +133,7 @@ private slots:
         QVERIFY(prompter.allAnswered());
     }
 
-    void stop_untick_automaticOptions()
+    void stop_unticksAutomaticOptions()
     {
         m_window = new fFileDownload;
         controls()->Check4->setChecked(true);
