@@ -1,11 +1,15 @@
 #include "harvest/fWebSearch.h"
 
+#include "harvest/harvestlist.h"
+#include "harvest/harvestsession.h"
+#include "harvest/pagesource.h"
 #include "harvest/siteuserid.h"
 #include "platform/appconfig.h"
 #include "platform/forms.h"
 #include "platform/messageloop.h"
 #include "platform/prompter.h"
 #include "platform/webbrowser.h"
+#include "services/listviewhelpers.h"
 #include "services/shell.h"
 #include "shell/appstate.h"
 #include "shell/fcover.h"
@@ -32,6 +36,8 @@
 namespace {
 const QString kWindowName = QStringLiteral("fWebSearch");
 const QString kDesignCaption = QStringLiteral("学科网页面数据检索分析");
+const QString kAddAllCaption = QStringLiteral("加入全部到列表");
+const QString kStopAddAllCaption = QStringLiteral("停止加入全部");
 const QString kIdentityPrefix = QStringLiteral("你的网站ID：");
 const QString kNotLoggedIn = QStringLiteral("请先登录网站");
 constexpr int kStatusPanels = 6;
@@ -90,6 +96,31 @@ bool isVendorAddress(const QString& address)
 }
 } // namespace
 
+// WebBrowser1 as harvesting sees it.
+class SearchPageSource final : public PageSource
+{
+public:
+    explicit SearchPageSource(fWebSearch& window) : m_window(window) {}
+
+    HtmlDocument document() override { return m_window.WebBrowser1->Document(); }
+    void click(const HtmlElement& link) override { m_window.WebBrowser1->click(link); }
+    bool isBusy() override { return m_window.WebBrowser1->Busy(); }
+    int doneCount() override { return m_window.browserDoneCount; }
+    void resetDoneCount() override { m_window.browserDoneCount = 0; }
+    void showStatus(const QString& text) override { m_window.setStatusPanelText(2, text); }
+    void showDoneCount(int count) override
+    {
+        m_window.setStatusPanelText(3, QString::number(count));
+    }
+    void pageHarvested(const ParseResult&) override
+    {
+        m_window.Label1->setText(QString::number(m_window.harvestList().count()));
+    }
+
+private:
+    fWebSearch& m_window;
+};
+
 fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(kWindowName);
@@ -97,6 +128,9 @@ fWebSearch::fWebSearch(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(kDesignCaption);
     setMinimumSize(kMinWidth, kMinHeight);
     resize(960, 680);
+    m_list = new HarvestList(this);
+    m_session = std::make_unique<HarvestSession>(*m_list);
+    m_source = std::make_unique<SearchPageSource>(*this);
     buildControls();
     buildMenus();
     connectBrowsers();
@@ -126,8 +160,9 @@ void fWebSearch::buildControls()
 
     PicPanList = new QWidget(client);
     ListView1 = new QTreeView(PicPanList);
+    ListView1->setModel(m_list);
     ListView1->setRootIsDecorated(false);
-    ListView1->setAlternatingRowColors(true);
+    UiHelpers::SetListViewStripes(ListView1);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -201,7 +236,13 @@ void fWebSearch::buildControls()
     });
     Timer2->start();
 
+    connect(Command9, &QPushButton::clicked, this, &fWebSearch::Command9Click);
+    connect(Command4, &QPushButton::clicked, this, &fWebSearch::Command4Click);
     connect(Command2, &QPushButton::clicked, this, &fWebSearch::command2Click);
+    connect(ListView1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            WebBrowser1->Navigate(m_list->entry(index.row()).pageAddress);
+    });
     connect(Check5, &QCheckBox::clicked, this, &fWebSearch::check5Click);
     connect(ListView1, &QTreeView::customContextMenuRequested, this,
             [this] { menu清除->popup(QCursor::pos()); });
@@ -369,14 +410,14 @@ void fWebSearch::load()
     layoutPanes();
     open学科网首页();
     analysisStop = -1;
-    addAllStop = -1;
+    m_session->addAllStop = true;
     showIdentityPanels();
 }
 
 void fWebSearch::closeEvent(QCloseEvent* event)
 {
     using namespace SettingsCatalogue;
-    if (addAllStop == 0 || analysisStop == 0) {
+    if (isRunning()) {
         event->ignore();
         Prompt::error(QStringLiteral("请先停止工作才能关闭窗口！"));
         return;
@@ -476,11 +517,87 @@ bool fWebSearch::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool fWebSearch::isRunning() const
+{
+    return !m_session->addAllStop || analysisStop == 0;
+}
+
+void fWebSearch::takeUserIdNow()
+{
+    if (!siteUserId.isEmpty())
+        return;
+    const std::optional<PageSnapshot> page = WebBrowser1->snapshot();
+    if (!page)
+        return;
+    cookieText = page->cookie.trimmed();
+    提取UID(cookieText);
+}
+
+QString fWebSearch::harvestFolder()
+{
+    AppState& state = appState();
+    if (state.promptSaveFolderOnHarvest != 1)
+        return {};
+    // Cancelling the chooser does not stop the harvest.
+    showNamedWindow(QStringLiteral("fSeleFileSavePath"), true);
+    return state.saveFolder;
+}
+
+void fWebSearch::fitListColumns()
+{
+    UiHelpers::AutoSizeListViewColumns(ListView1, UiHelpers::kColumnFitContentAndHeader);
+}
+
+void fWebSearch::AddPageEntries(const QString& folder)
+{
+    m_session->removeSpaces = Check1->isChecked();
+    m_session->onlyFree = Check2->isChecked();
+    m_session->siteUserId = siteUserId;
+    m_session->harvestShownPage(*m_source, folder);
+}
+
+void fWebSearch::Command9Click()
+{
+    takeUserIdNow();
+    AddPageEntries(harvestFolder());
+    fitListColumns();
+}
+
+void fWebSearch::Command4Click()
+{
+    takeUserIdNow();
+    HarvestSession& run = *m_session;
+    if (Command4->text() != kAddAllCaption) {
+        // The running loop notices the flag, ends and enables the button again.
+        run.addAllStop = true;
+        Command4->setEnabled(false);
+        fitListColumns();
+        return;
+    }
+    Command4->setText(kStopAddAllCaption);
+    Command4->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+    run.addAllStop = false;
+    const QString folder = harvestFolder();
+    run.pageBlocked = false;
+    PicPanWeb->setEnabled(false);
+    run.removeSpaces = Check1->isChecked();
+    run.onlyFree = Check2->isChecked();
+    run.siteUserId = siteUserId;
+    run.delayText = [this] { return Combo1->currentText(); };
+    run.加入全部到列表(*m_source, folder);
+
+    Command4->setStyleSheet(QString());
+    Command4->setText(kAddAllCaption);
+    Command4->setEnabled(true);
+    run.addAllStop = true;
+    PicPanWeb->setEnabled(true);
+    fitListColumns();
+}
+
 void fWebSearch::command2Click()
 {
     Command2->setEnabled(false);
-    const int rows = ListView1->model() ? ListView1->model()->rowCount() : 0;
-    if (rows == 0)
+    if (m_list->isEmpty())
         Prompt::info(QStringLiteral("列表没有数据哦！"));
     else
         menu加入->exec(QCursor::pos());

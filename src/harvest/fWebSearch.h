@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -11,6 +12,9 @@ class QPushButton;
 class QStatusBar;
 class QTimer;
 class QTreeView;
+class HarvestList;
+class HarvestSession;
+class PageSource;
 class WebBrowser;
 
 // The search window: the site in a browser on top, the harvest list below, commands to
@@ -34,16 +38,23 @@ public:
     QString statusPanelText(int panel) const;
     void setStatusPanelText(int panel, const QString& text);
 
+    // "加入本页到列表": harvests the page shown in WebBrowser1.
+    void Command9Click();
+    // "加入全部到列表" / "停止加入全部": starts a page-after-page run or asks it to stop.
+    void Command4Click();
+    // Harvests the shown page into the list with the folder and refreshes the count label.
+    void AddPageEntries(const QString& folder);
+
+    HarvestList& harvestList() const { return *m_list; }
+    // Parsing options, the add-all run's flags (addAllStop, pageBlocked) and paging guard.
+    HarvestSession& session() const { return *m_session; }
+
     // Window-level state (flags hold 0 / -1).
     QString siteUserId;
     QString cookieText;
     qint32 browserDoneCount = 0;
     qint32 browser2DoneCount = 0;
-    qint16 addAllStop = 0;
-    qint16 pageBlocked = 0;
     qint16 analysisStop = 0;
-    QString lastNextAddress;
-    qint32 sameNextCount = 0;
 
     // Controls.
     QWidget* PicPanWeb = nullptr;
@@ -95,6 +106,12 @@ private:
     void connectBrowsers();
     void countCompletion(qint32& counter, int panel, bool topLevelFrame);
     void readCookieAndTakeUserId();
+    // Before harvesting: the user id from the cookie when it is not known yet.
+    void takeUserIdNow();
+    // The save-folder chooser when the option asks for it; the folder for the new rows.
+    QString harvestFolder();
+    void fitListColumns();
+    bool isRunning() const;
     void showIdentityPanels();
 
     // Menu actions.
@@ -125,6 +142,9 @@ private:
     void check5Click();
 
     QList<QLabel*> m_panels;
+    HarvestList* m_list = nullptr;
+    std::unique_ptr<HarvestSession> m_session;
+    std::unique_ptr<PageSource> m_source;
     int m_barTop = -1;
     QPoint m_dragOffset;
     bool m_draggingBar = false;

@@ -49,9 +49,20 @@ ParseResult HarvestSession::AddPageEntries(const HtmlDocument& document, const Q
 
 ParseResult HarvestSession::harvestShownPage(PageSource& source, const QString& folder)
 {
-    const ParseResult result = AddPageEntries(source.document(), folder);
-    source.pageHarvested(result);
+    ParseResult result;
+    harvestSnapshot(source, folder, &result);
     return result;
+}
+
+HtmlDocument HarvestSession::harvestSnapshot(PageSource& source, const QString& folder,
+                                             ParseResult* result)
+{
+    const HtmlDocument document = source.document();
+    const ParseResult parsed = AddPageEntries(document, folder);
+    source.pageHarvested(parsed);
+    if (result)
+        *result = parsed;
+    return document;
 }
 
 HtmlElement HarvestSession::findNextPageLink(const HtmlDocument& document)
@@ -69,8 +80,8 @@ bool HarvestSession::下一页(PageSource& source, const QString& folder)
         m_lastEnd = end;
         return false;
     };
-    harvestShownPage(source, folder);
-    const HtmlDocument document = source.document();
+    // The snapshot just harvested is the page to look at: taking another costs a page read.
+    const HtmlDocument document = harvestSnapshot(source, folder);
     if (document.isNull())
         return endWith(AddAllEnd::NoDocument);
 

@@ -73,6 +73,9 @@ public:
     static HtmlElement findNextPageLink(const HtmlDocument& document);
 
 private:
+    HtmlDocument harvestSnapshot(PageSource& source, const QString& folder,
+                                 ParseResult* result = nullptr);
+
     HarvestList& m_list;
     AddAllEnd m_lastEnd = AddAllEnd::LastPage;
 };

@@ -3,6 +3,8 @@
 #include "harvest/harvestlist.h"
 #include "platform/appconfig.h"
 
+#include <QHash>
+
 namespace ResultPageParser {
 
 namespace {
@@ -121,9 +123,31 @@ QList<HtmlElement> GetElementsByTagAndClass(const HtmlDocument& node, const QStr
 
 QList<HtmlElement> FindResultContainers(const HtmlDocument& document)
 {
+    // The tries ask for the same few tags again and again: read each tag's elements and
+    // their trimmed class names once (large pages hold thousands of them).
+    struct Candidates
+    {
+        QList<HtmlElement> elements;
+        QStringList classNames;
+    };
+    QHash<QString, Candidates> byTag;
     for (const ContainerForm& form : ContainerForms) {
-        const QList<HtmlElement> found = GetElementsByTagAndClass(
-            document, QString::fromLatin1(form.tag), QString::fromLatin1(form.className), true);
+        const QString tag = QString::fromLatin1(form.tag).toLower();
+        auto cached = byTag.find(tag);
+        if (cached == byTag.end()) {
+            Candidates candidates;
+            candidates.elements = document.getElementsByTagName(tag);
+            candidates.classNames.reserve(candidates.elements.size());
+            for (const HtmlElement& element : std::as_const(candidates.elements))
+                candidates.classNames.append(element.className().trimmed());
+            cached = byTag.insert(tag, std::move(candidates));
+        }
+        const QString className = QString::fromLatin1(form.className);
+        QList<HtmlElement> found;
+        for (qsizetype i = 0; i < cached->elements.size(); ++i) {
+            if (cached->classNames[i].compare(className, Qt::CaseInsensitive) == 0)
+                found.append(cached->elements[i]);
+        }
         if (!found.isEmpty())
             return found;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <gumbo.h>
 #include <string>
 #include <unordered_map>
@@ -236,6 +237,8 @@ struct HtmlDocumentData
         byTag.assign(GUMBO_TAG_UNKNOWN + 1, {});
         if (!output || !output->root)
             return;
+        // Pages hold roughly one element per 40 bytes of markup; untouched room costs nothing.
+        elements.reserve(size_t(source.size() / 32) + 16);
         struct Frame
         {
             const GumboNode* node;
@@ -304,10 +307,21 @@ struct HtmlDocumentData
         }
     }
 
-    const GumboAttribute* attribute(int index, const QString& name) const
+    // Attribute names compare without regard to ASCII case; no allocation on this hot path.
+    const GumboAttribute* attribute(int index, QStringView name) const
     {
-        return gumbo_get_attribute(&elementOf(elements[size_t(index)].node).attributes,
-                                   name.toLower().toUtf8().constData());
+        const GumboVector& attributes = elementOf(elements[size_t(index)].node).attributes;
+        for (unsigned i = 0; i < attributes.length; ++i) {
+            const auto* attribute = static_cast<const GumboAttribute*>(attributes.data[i]);
+            const char* candidate = attribute->name;
+            qsizetype k = 0;
+            while (k < name.size() && candidate[k] != '\0' && name[k].unicode() < 128 &&
+                   lowerAscii(candidate[k]) == lowerAscii(char(name[k].unicode())))
+                ++k;
+            if (k == name.size() && candidate[k] == '\0')
+                return attribute;
+        }
+        return nullptr;
     }
 
     QByteArrayView markupOf(int index) const
@@ -457,32 +471,33 @@ bool HtmlElement::outerHTMLContainsIgnoringLayout(const QString& text) const
     if (needle.isEmpty())
         return true;
     const QByteArrayView markup = m_doc->markupOf(m_index);
-    // Step 1: drop spaces.
-    std::string compact;
-    compact.reserve(size_t(markup.size()));
-    for (char c : markup) {
+    // Both passes work in place on one buffer: the write position never passes the read one.
+    std::string cleaned(size_t(markup.size()), '\0');
+    size_t length = 0;
+    for (char c : markup) { // step 1: spaces
         if (c != ' ')
-            compact.push_back(c);
+            cleaned[length++] = c;
     }
-    // Step 2: drop "&nbsp;" in one left-to-right pass; step 3: drop tabs, NUL, CR, LF.
     static constexpr char nbsp[] = "&nbsp;";
     constexpr size_t nbspLength = sizeof(nbsp) - 1;
-    std::string cleaned;
-    cleaned.reserve(compact.size());
-    for (size_t i = 0; i < compact.size();) {
-        if (compact[i] == '&' && i + nbspLength <= compact.size()) {
+    size_t written = 0;
+    for (size_t i = 0; i < length;) {
+        // Step 2, "&nbsp;" in one left-to-right pass (of the text as step 1 left it), and
+        // step 3, tabs, NUL, CR and LF, which cannot be part of an "&nbsp;".
+        if (cleaned[i] == '&' && i + nbspLength <= length) {
             bool same = true;
             for (size_t k = 1; k < nbspLength && same; ++k)
-                same = lowerAscii(compact[i + k]) == nbsp[k];
+                same = lowerAscii(cleaned[i + k]) == nbsp[k];
             if (same) {
                 i += nbspLength;
                 continue;
             }
         }
-        const char c = compact[i++];
+        const char c = cleaned[i++];
         if (c != '\t' && c != '\0' && c != '\r' && c != '\n')
-            cleaned.push_back(c);
+            cleaned[written++] = c;
     }
+    cleaned.resize(written);
     return cleaned.find(needle.constData(), 0, size_t(needle.size())) != std::string::npos;
 }
 
@@ -608,21 +623,12 @@ bool HtmlDocument::markupContains(QLatin1StringView asciiText) const
 {
     if (!m_data)
         return false;
-    const QByteArrayView haystack(m_data->source);
-    const qsizetype n = asciiText.size();
-    if (n == 0)
-        return true;
-    const char first = lowerAscii(asciiText.at(0).toLatin1());
-    const char firstUpper = (first >= 'a' && first <= 'z') ? char(first - 'a' + 'A') : first;
-    for (qsizetype i = 0; i + n <= haystack.size(); ++i) {
-        const char c = haystack[i];
-        if (c != first && c != firstUpper)
-            continue;
-        qsizetype k = 1;
-        while (k < n && lowerAscii(haystack[i + k]) == lowerAscii(asciiText.at(k).toLatin1()))
-            ++k;
-        if (k == n)
-            return true;
-    }
-    return false;
+    const QByteArray needle = QByteArray(asciiText.data(), asciiText.size()).toLower();
+    const auto same = [](char a, char b) { return lowerAscii(a) == lowerAscii(b); };
+    const auto hash = [](char c) { return std::hash<char>()(lowerAscii(c)); };
+    // Skips ahead by the needle's length on most bytes: the markup can be megabytes.
+    const std::boyer_moore_horspool_searcher searcher(needle.cbegin(), needle.cend(), hash, same);
+    const char* begin = m_data->source.cbegin();
+    const char* end = m_data->source.cend();
+    return std::search(begin, end, searcher) != end;
 }

@@ -6,6 +6,12 @@
 #include <cstdio>
 #include <unistd.h>
 
+// Resources compiled into a static library must be registered by hand.
+static void initProgramResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace RuntimeSetup {
 
 void beforeApplication()
@@ -20,6 +26,7 @@ void beforeApplication()
 
 void afterApplication()
 {
+    initProgramResources();
     QCoreApplication::setApplicationName(AppConfig::programTitle());
     QCoreApplication::setApplicationVersion(AppConfig::versionText());
 }

@@ -158,6 +158,27 @@ std::optional<PageSnapshot> WebBrowser::snapshot(int timeoutMs)
                         parts[2].toString()};
 }
 
+HtmlDocument WebBrowser::Document(int timeoutMs)
+{
+    const std::optional<PageSnapshot> page = snapshot(timeoutMs);
+    if (!page)
+        return {};
+    HtmlDocument document = HtmlDocument::parse(page->html, page->url);
+    document.setCookie(page->cookie);
+    return document;
+}
+
+bool WebBrowser::click(const HtmlElement& element, int timeoutMs)
+{
+    return !element.isNull() && click(element.localName(), element.indexInTag(), timeoutMs);
+}
+
+bool WebBrowser::setValue(const HtmlElement& element, const QString& value, int timeoutMs)
+{
+    return !element.isNull() &&
+           setValue(element.localName(), element.indexInTag(), value, timeoutMs);
+}
+
 bool WebBrowser::click(const QString& tag, int index, int timeoutMs)
 {
     const QString script = QStringLiteral("(function(){var e=%1;if(!e)return false;"

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "platform/htmldocument.h"
+
 class BrowserPage;
 class QWebEngineView;
 
@@ -46,11 +48,16 @@ public:
 
     // The shown page now, or nullopt when there is none yet or the page did not answer.
     std::optional<PageSnapshot> snapshot(int timeoutMs = kPageWaitMs);
+    // The same snapshot parsed (URL and cookie included); a null document in those cases.
+    HtmlDocument Document(int timeoutMs = kPageWaitMs);
 
     // Acts on the live element number `index` (0-based) of getElementsByTagName(tag).
     // False when the element is missing or the page did not answer.
     bool click(const QString& tag, int index, int timeoutMs = kPageWaitMs);
     bool setValue(const QString& tag, int index, const QString& value, int timeoutMs = kPageWaitMs);
+    // The same for an element of a Document() snapshot.
+    bool click(const HtmlElement& element, int timeoutMs = kPageWaitMs);
+    bool setValue(const HtmlElement& element, const QString& value, int timeoutMs = kPageWaitMs);
 
     // Reads document.cookie without waiting: `done` gets the text later (not at all when the
     // page gives no answer or the browser is gone). Safe inside the browser's own events.

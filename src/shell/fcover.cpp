@@ -8,6 +8,7 @@
 #include "shell/appstate.h"
 #include "shell/exitsequence.h"
 #include "shell/settingscatalogue.h"
+#include "shell/updatecheck.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -77,6 +78,22 @@ fCover::fCover(QWidget* parent) : QWidget(parent)
         Timer1->stop();
         emit updateCheckDue();
     });
+
+    updateCheck = new UpdateCheck(this);
+    connect(this, &fCover::updateCheckDue, updateCheck, &UpdateCheck::start);
+    connect(updateCheck, &UpdateCheck::newerVersionFound, this, [this](const QString& version) {
+        Label3->setText(QStringLiteral("有最新版本：V") + version +
+                        QStringLiteral("可以下载升级。"));
+        Label3->setVisible(true);
+    });
+    Label3->installEventFilter(this);
+}
+
+bool fCover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Label3 && event->type() == QEvent::MouseButtonRelease)
+        updateCheck->openProgramPage();
+    return QWidget::eventFilter(watched, event);
 }
 
 fCover* fCover::current()

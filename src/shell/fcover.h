@@ -5,6 +5,7 @@
 class QLabel;
 class QPushButton;
 class QTimer;
+class UpdateCheck;
 
 // The cover window: start-up, the two roads of the program and the exit.
 class fCover final : public QWidget
@@ -27,6 +28,7 @@ public:
     QPushButton* Command2 = nullptr;
     QPushButton* Command3 = nullptr;
     QTimer* Timer1 = nullptr;
+    UpdateCheck* updateCheck = nullptr;
 
     // The cover of this run (nullptr before it is created or after exit).
     static fCover* current();
@@ -40,6 +42,7 @@ signals:
     void updateCheckDue();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

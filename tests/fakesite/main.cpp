@@ -18,6 +18,7 @@ int main(int argc, char* argv[])
 
     FakeSiteServer server;
     addSearchRoutes(server);
+    addParallelRoutes(server);
     addLoginRoutes(server);
     addTransferRoutes(server);
     addDownloadRoutes(server);

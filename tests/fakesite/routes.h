@@ -7,6 +7,7 @@ struct HttpRequest;
 
 // Each file of routes adds its pages to the server.
 void addSearchRoutes(FakeSiteServer& server);
+void addParallelRoutes(FakeSiteServer& server);
 void addLoginRoutes(FakeSiteServer& server);
 void addDownloadRoutes(FakeSiteServer& server);
 void addTransferRoutes(FakeSiteServer& server);

@@ -71,10 +71,17 @@ QString itemMarkup(int form, const Item& item, const QString& keyword)
     return QStringLiteral("<div class='%1'>%2</div>").arg(cls, inner);
 }
 
-QString pagingMarkup(const QString& keyword, int page, int pages, bool numbersOnly)
+// Page links keep the request's options; "&pn=" comes last, as on the real site.
+QString pagingMarkup(const HttpRequest& request, int page, int pages, bool numbersOnly)
 {
-    const QString base =
-        QStringLiteral("/s?kw=") + QString::fromLatin1(QUrl::toPercentEncoding(keyword));
+    QString base = QStringLiteral("/s?kw=") +
+                   QString::fromLatin1(QUrl::toPercentEncoding(
+                       request.query.queryItemValue(QStringLiteral("kw"), QUrl::FullyDecoded)));
+    for (const char* option : {"pages", "form", "paging", "blockat"}) {
+        const QString name = QString::fromLatin1(option);
+        if (request.query.hasQueryItem(name))
+            base += u'&' + name + u'=' + request.query.queryItemValue(name);
+    }
     auto pageHref = [&](int n) {
         return (base + QStringLiteral("&pn=") + QString::number(n)).toHtmlEscaped();
     };
@@ -125,7 +132,7 @@ QString resultPage(const HttpRequest& request)
     if (form == 5 || form == 9)
         list = QStringLiteral("<ul class='result'>") + list + QStringLiteral("</ul>");
     const QString body = QStringLiteral("<h2>“%1”的搜索结果</h2>").arg(keyword.toHtmlEscaped()) +
-                         list + pagingMarkup(keyword, page, pages, numbersOnly);
+                         list + pagingMarkup(request, page, pages, numbersOnly);
     return pageShell(keyword + QStringLiteral(" - 学科网搜索"), body);
 }
 

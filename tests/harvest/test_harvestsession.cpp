@@ -80,6 +80,30 @@ QStringList titlesOf(const HarvestList& list)
     return titles;
 }
 
+// A running harvest over a listing of linked pages "&pn=1".."&pn=count", one item each (the
+// page's number), page 1 shown. The last page has no next link, unless lastLinksOn: then it
+// links to a page that never loads.
+struct Listing
+{
+    HarvestList list;
+    HarvestSession session{list};
+    FakePages pages;
+
+    static QString address(int page) { return Site + "/s?kw=a&pn=" + QString::number(page); }
+
+    Listing(AdjustableClock& clock, int count, bool lastLinksOn = false) : pages(clock)
+    {
+        session.siteUserId = QStringLiteral("9");
+        session.addAllStop = false;
+        for (int page = 1; page <= count; ++page) {
+            const bool linked = page < count || lastLinksOn;
+            pages.pages[address(page)] =
+                resultPage({page}, linked ? nextLink(address(page + 1)) : QString());
+        }
+        pages.current = address(1);
+    }
+};
+
 } // namespace
 
 class TestHarvestSession : public QObject
@@ -204,128 +228,94 @@ private slots:
 
     void addAll_runsToTheLastPage()
     {
-        HarvestList list;
-        HarvestSession session(list);
-        prepare(session);
-        FakePages pages(m_clock);
-        pages.current = Site + "/s?kw=a";
-        pages.pages[Site + "/s?kw=a"] = resultPage({1, 2}, nextLink("/s?kw=a&amp;pn=2"));
-        pages.pages[Site + "/s?kw=a&pn=2"] =
+        Listing run(m_clock, 0);
+        run.pages.current = Site + "/s?kw=a";
+        run.pages.pages[Site + "/s?kw=a"] = resultPage({1, 2}, nextLink("/s?kw=a&amp;pn=2"));
+        run.pages.pages[Site + "/s?kw=a&pn=2"] =
             resultPage({3}, nextLink("/s?kw=a&amp;pn=1", "上一页") + nextLink("/s?kw=a&amp;pn=3"));
-        pages.pages[Site + "/s?kw=a&pn=3"] =
+        run.pages.pages[Site + "/s?kw=a&pn=3"] =
             resultPage({4, 5}, nextLink("/s?kw=a&amp;pn=4", "下一页", "disabled"));
-        const AddAllEnd end = session.加入全部到列表(pages, QStringLiteral("/save"));
-        QCOMPARE(end, AddAllEnd::LastPage);
-        QCOMPARE(titlesOf(list), (QStringList{"标题1", "标题2", "标题3", "标题4", "标题5"}));
-        QCOMPARE(pages.clicked, (QStringList{Site + "/s?kw=a&pn=2", Site + "/s?kw=a&pn=3"}));
-        QCOMPARE(list.entry(4).folder, QStringLiteral("/save"));
-        QVERIFY(session.addAllStop);
-        QVERIFY(!session.pageBlocked);
+        QCOMPARE(run.session.加入全部到列表(run.pages, QStringLiteral("/save")),
+                 AddAllEnd::LastPage);
+        QCOMPARE(titlesOf(run.list), (QStringList{"标题1", "标题2", "标题3", "标题4", "标题5"}));
+        QCOMPARE(run.pages.clicked, (QStringList{Site + "/s?kw=a&pn=2", Site + "/s?kw=a&pn=3"}));
+        QCOMPARE(run.list.entry(4).folder, QStringLiteral("/save"));
+        QVERIFY(run.session.addAllStop);
+        QVERIFY(!run.session.pageBlocked);
     }
 
     void addAll_stopsAtVerificationPage()
     {
-        HarvestList list;
-        HarvestSession session(list);
-        prepare(session);
-        FakePages pages(m_clock);
-        pages.current = Site + "/s?kw=a";
-        pages.pages[Site + "/s?kw=a"] = resultPage({1}, nextLink("/s?kw=a&amp;pn=2"));
-        pages.pages[Site + "/s?kw=a&pn=2"] =
-            resultPage({2}, "<img src='/sorry/image?id=77'>" + nextLink("/s?kw=a&amp;pn=3"));
-        pages.pages[Site + "/s?kw=a&pn=3"] = resultPage({3}, QString());
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::Blocked);
-        QCOMPARE(titlesOf(list), QStringList{"标题1"});
-        QCOMPARE(pages.clicked.size(), 1);
-        QVERIFY(session.pageBlocked);
-        QVERIFY(session.addAllStop);
+        Listing run(m_clock, 3);
+        run.pages.pages[Listing::address(2)] =
+            resultPage({2}, "<img src='/sorry/image?id=77'>" + nextLink(Listing::address(3)));
+        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::Blocked);
+        QCOMPARE(titlesOf(run.list), QStringList{"标题1"});
+        QCOMPARE(run.pages.clicked.size(), 1);
+        QVERIFY(run.session.pageBlocked);
+        QVERIFY(run.session.addAllStop);
     }
 
     void addAll_stopsOnRepeatedNextLink()
     {
-        HarvestList list;
-        HarvestSession session(list);
-        prepare(session);
-        FakePages pages(m_clock);
-        const QString self = Site + "/s?kw=a&pn=1";
-        pages.current = self;
-        pages.pages[self] = resultPage({1}, nextLink("/s?kw=a&amp;pn=1"));
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::RepeatedLink);
-        QCOMPARE(pages.clicked.size(), HarvestSession::MaxSameNextLink);
-        QCOMPARE(session.sameNextCount, 0);
-        QCOMPARE(list.count(), 1);
+        Listing run(m_clock, 1);
+        run.pages.pages[Listing::address(1)] = resultPage({1}, nextLink(Listing::address(1)));
+        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::RepeatedLink);
+        QCOMPARE(run.pages.clicked.size(), HarvestSession::MaxSameNextLink);
+        QCOMPARE(run.session.sameNextCount, 0);
+        QCOMPARE(run.list.count(), 1);
     }
 
     void addAll_stopDuringDelayEndsAtOnce()
     {
-        HarvestList list;
-        HarvestSession session(list);
-        prepare(session);
-        FakePages pages(m_clock);
-        pages.current = Site + "/s?kw=a";
-        pages.pages[Site + "/s?kw=a"] = resultPage({1}, nextLink("/s?kw=a&amp;pn=2"));
-        pages.pages[Site + "/s?kw=a&pn=2"] = resultPage({2}, nextLink("/s?kw=a&amp;pn=3"));
-        pages.pages[Site + "/s?kw=a&pn=3"] = resultPage({3}, QString());
+        Listing run(m_clock, 3);
         int passes = 0;
-        session.delayText = [&] {
+        run.session.delayText = [&] {
             if (++passes == 3)
-                session.addAllStop = true; // the stop button, pressed during the delay
+                run.session.addAllStop = true; // the stop button, pressed during the delay
             return QStringLiteral("20");
         };
         const qint64 before = m_clock.monotonicMs();
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::Stopped);
+        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::Stopped);
         QVERIFY(m_clock.monotonicMs() - before < 20000);
         QCOMPARE(passes, 3);
-        QCOMPARE(pages.clicked.size(), 1);
-        QCOMPARE(titlesOf(list), (QStringList{"标题1", "标题2"})); // the shown page is harvested
+        QCOMPARE(run.pages.clicked.size(), 1);
+        QCOMPARE(titlesOf(run.list), (QStringList{"标题1", "标题2"})); // the shown page too
     }
 
     void addAll_pageThatNeverLoadsEndsAfterSixtySeconds()
     {
-        HarvestList list;
-        HarvestSession session(list);
-        prepare(session);
-        FakePages pages(m_clock);
-        pages.current = Site + "/s?kw=a";
-        pages.pages[Site + "/s?kw=a"] = resultPage({1}, nextLink("/s?kw=a&amp;pn=2"));
+        Listing run(m_clock, 1, true);
         const qint64 before = m_clock.monotonicMs();
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::LoadTimeout);
+        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::LoadTimeout);
         const qint64 waited = m_clock.monotonicMs() - before;
         QVERIFY2(waited > 60000 && waited < 60000 + 8000, QByteArray::number(waited));
-        QCOMPARE(titlesOf(list), QStringList{"标题1"});
-        QVERIFY(session.addAllStop);
+        QCOMPARE(titlesOf(run.list), QStringList{"标题1"});
+        QVERIFY(run.session.addAllStop);
     }
 
     void addAll_endsWithoutDocumentOrWhenStoppedBeforehand()
     {
-        HarvestList list;
-        HarvestSession session(list);
-        prepare(session);
-        FakePages pages(m_clock);
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::NoDocument);
+        Listing run(m_clock, 1, true);
+        const QString shown = run.pages.current;
+        run.pages.current.clear();
+        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::NoDocument);
 
-        pages.current = Site + "/s?kw=a";
-        pages.pages[Site + "/s?kw=a"] = resultPage({1}, nextLink("/s?kw=a&amp;pn=2"));
-        session.addAllStop = true;
-        pages.harvests = 0;
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::Stopped);
-        QVERIFY(pages.clicked.isEmpty());
-        QCOMPARE(pages.harvests, 1); // the shown page, once
-        QCOMPARE(list.count(), 1);
+        run.pages.current = shown;
+        run.session.addAllStop = true;
+        run.pages.harvests = 0;
+        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::Stopped);
+        QVERIFY(run.pages.clicked.isEmpty());
+        QCOMPARE(run.pages.harvests, 1); // the shown page, once
+        QCOMPARE(run.list.count(), 1);
     }
 
     void addAll_badDelayTextEndsTheRun()
     {
-        HarvestList list;
-        HarvestSession session(list);
-        prepare(session);
-        FakePages pages(m_clock);
-        pages.current = Site + "/s?kw=a";
-        pages.pages[Site + "/s?kw=a"] = resultPage({1}, nextLink("/s?kw=a&amp;pn=2"));
-        pages.pages[Site + "/s?kw=a&pn=2"] = resultPage({2}, nextLink("/s?kw=a&amp;pn=3"));
-        session.delayText = [] { return QStringLiteral("2x"); };
-        QCOMPARE(session.加入全部到列表(pages, QString()), AddAllEnd::DelayFailed);
-        QCOMPARE(titlesOf(list), (QStringList{"标题1", "标题2"}));
+        Listing run(m_clock, 3);
+        run.session.delayText = [] { return QStringLiteral("2x"); };
+        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::DelayFailed);
+        QCOMPARE(titlesOf(run.list), (QStringList{"标题1", "标题2"}));
     }
 
     void delay_readsTheTextOnEveryPass_data()

@@ -102,6 +102,9 @@ private slots:
         QVERIFY(cover.Command3->isEnabled());
         QVERIFY(cover.Label1->isHidden());
         QVERIFY(cover.Label3->isHidden());
+        QVERIFY(!cover.Image1->pixmap().isNull());
+        cover.resize(100, cover.height());
+        QCOMPARE(cover.width(), cover.Image1->pixmap().width() + 14); // 150 twips + insets
         QCOMPARE(appState().saveFolder, QDir::homePath() + QStringLiteral("/12345/"));
         QCOMPARE(appState().maxFileSizeMB, 10.0);
         QVERIFY(appState().osBitness == QLatin1String("64") ||
