@@ -1,5 +1,6 @@
 #include "download/fFileDownload.h"
 
+#include "download/downloadcontrols.h"
 #include "platform/appconfig.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
@@ -69,6 +70,8 @@ fFileDownload::fFileDownload(QWidget* parent) : QMainWindow(parent)
     UiHelpers::SetListViewStripes(ListView3);
     RefreshStatusSummary();
     resize(1000, 667);
+    m_transfer = new DownloadControls(this);
+    m_transfer->load();
 }
 
 fFileDownload* fFileDownload::instance()
@@ -144,6 +147,10 @@ void fFileDownload::changeEvent(QEvent* event)
 
 void fFileDownload::closeEvent(QCloseEvent* event)
 {
+    if (!m_transfer->unload()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     Forms::markUnloaded(this);
     fCover::returnIfNoWorkWindow(QString::fromLatin1(kWindowName));

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <array>
 
+class DownloadControls;
 class QLabel;
 class QStatusBar;
 class QTreeView;
@@ -32,6 +33,8 @@ public:
     DownloadList* list() const { return m_list; }
     DownloadSession& session() { return m_session; }
     QVBoxLayout* controlsLayout() const { return m_controlsLayout; }
+    // Scheduler, transfer control and single-transfer road with their controls.
+    DownloadControls* transfer() const { return m_transfer; }
 
     QTreeView* ListView3 = nullptr;
     QLabel* Label1 = nullptr;
@@ -62,5 +65,6 @@ private:
     DownloadList* m_list = nullptr;
     DownloadSession m_session;
     QVBoxLayout* m_controlsLayout = nullptr;
+    DownloadControls* m_transfer = nullptr;
     std::array<QLabel*, kPanelCount> m_panels{};
 };

@@ -36,19 +36,6 @@ QString firstAddress(const QString& addresses)
     return addresses.section(QLatin1Char('|'), 0, 0);
 }
 
-// The leading run of ASCII letters and digits.
-QString letterDigitRun(const QString& text)
-{
-    qsizetype run = 0;
-    while (run < text.size()) {
-        const char16_t c = text.at(run).unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
-            break;
-        ++run;
-    }
-    return text.left(run);
-}
-
 qint64 nowMs()
 {
     return Clock::instance().monotonicMs();
@@ -118,7 +105,7 @@ QString InetDownload::从下载头信息ContentDisposition获取文件名(const 
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return {};
-    const QString extension = letterDigitRun(fileName.mid(dot + 1).trimmed());
+    const QString extension = LeadingLettersAndDigits(fileName.mid(dot + 1).trimmed());
     return extension.size() > 5 ? QString() : extension;
 }
 

@@ -2,10 +2,9 @@
 
 #include "platform/clock.h"
 #include "platform/messageloop.h"
+#include "platform/sharedcookies.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -27,23 +26,13 @@ bool isConnectionFailure(QNetworkReply::NetworkError error)
 } // namespace
 
 InetControl::InetControl(QObject* parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+    : QObject(parent), m_manager(SharedCookies::newAccessManager(this))
 {
-    QNetworkCookieJar* jar = cookieJar();
-    m_manager->setCookieJar(jar);
-    // The manager adopts the jar; give it back to the application, it outlives every control.
-    jar->setParent(QCoreApplication::instance());
 }
 
 InetControl::~InetControl()
 {
     Cancel();
-}
-
-QNetworkCookieJar* InetControl::cookieJar()
-{
-    static QNetworkCookieJar* jar = new QNetworkCookieJar(QCoreApplication::instance());
-    return jar;
 }
 
 void InetControl::applyProxy()

@@ -6,12 +6,12 @@
 #include <QString>
 
 class QNetworkAccessManager;
-class QNetworkCookieJar;
 class QNetworkReply;
 
 // The Internet transfer control: one HTTP(S) request at a time, started with Execute and
 // read piece by piece with GetChunk, or fetched whole with OpenURL. Every wait turns the
-// message loop, so the one user-interface thread stays responsive.
+// message loop, so the one user-interface thread stays responsive. Cookies are the
+// program's shared ones (those of the browser).
 class InetControl final : public QObject
 {
     Q_OBJECT
@@ -63,9 +63,6 @@ public:
     // The transfer ended because the connection failed (reset, closed early, timed out),
     // not because the body was complete; HTTP error statuses do not count.
     bool EndedBroken() const { return m_endedBroken; }
-
-    // The jar every transfer sends and stores cookies with.
-    static QNetworkCookieJar* cookieJar();
 
 signals:
     // 0 to 12, see the download window's status texts.

@@ -85,23 +85,26 @@ QString candidateFor(const QString& type, const QString& subtype)
     return subtype;
 }
 
-// Extensions keep their digits ("mp4", "g3fax"): the leading run of ASCII letters and
-// digits, at most 5 long.
+// Extensions keep their digits ("mp4", "g3fax"), at most 5 characters.
 QString filtered(const QString& candidate)
 {
-    qsizetype run = 0;
-    while (run < candidate.size()) {
-        const char16_t c = candidate.at(run).unicode();
-        const bool letterOrDigit =
-            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-        if (!letterOrDigit)
-            break;
-        ++run;
-    }
-    return run > 5 ? QString() : candidate.left(run);
+    const QString run = LeadingLettersAndDigits(candidate);
+    return run.size() > 5 ? QString() : run;
 }
 
 } // namespace
+
+QString LeadingLettersAndDigits(const QString& text)
+{
+    qsizetype run = 0;
+    while (run < text.size()) {
+        const char16_t c = text.at(run).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            break;
+        ++run;
+    }
+    return text.left(run);
+}
 
 QString GetExtensionFromContentType(const QString& contentType)
 {

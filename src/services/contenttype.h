@@ -5,3 +5,6 @@
 // The file extension (without dot, at most 5 letters and digits) that a server's content
 // type stands for; empty when it names nothing useful.
 QString GetExtensionFromContentType(const QString& contentType);
+
+// The leading run of ASCII letters and digits of a text: what an extension may keep.
+QString LeadingLettersAndDigits(const QString& text);

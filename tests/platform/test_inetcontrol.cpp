@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 #include "platform/inetcontrol.h"
 #include "platform/messageloop.h"
+#include "platform/sharedcookies.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
 
@@ -204,8 +205,8 @@ private slots:
 
     void cookies_jarIsSentWithRequests()
     {
-        InetControl::cookieJar()->setCookiesFromUrl({QNetworkCookie("probe", "42")},
-                                                    QUrl(m_site.url(QStringLiteral("/"))));
+        SharedCookies::jar()->setCookiesFromUrl({QNetworkCookie("probe", "42")},
+                                                QUrl(m_site.url(QStringLiteral("/"))));
         InetControl inet;
         QCOMPARE(inet.OpenURL(m_site.url(QStringLiteral("/dl/echo?h=cookie"))),
                  QByteArray("probe=42"));
