@@ -198,12 +198,7 @@ int run(const QStringList& arguments)
     const DuplicateRule rule = options.rule.value_or(SavedNaming::loadStoredRule());
     scheduler.duplicateRule = [rule] { return rule; };
     single.duplicateRule = [rule] { return rule; };
-    scheduler.slotLoaded = [&parallel](int k) { return parallel.isLoaded(k); };
-    scheduler.startSlot = [&parallel](int k, int position, const QString& address,
-                                      const QString& path) {
-        parallel.多线程下载(k, position, address, path);
-    };
-    scheduler.unloadSlot = [&parallel](int k) { parallel.unload(k); };
+    parallel.attachTo(scheduler);
 
     for (const QString& address : std::as_const(options.addresses)) {
         const auto [name, type] = nameAndType(address);

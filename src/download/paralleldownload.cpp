@@ -1,6 +1,7 @@
 #include "download/paralleldownload.h"
 
 #include "download/downloadlist.h"
+#include "download/downloadscheduler.h"
 #include "download/downloadsession.h"
 #include "download/filetypedetection.h"
 #include "platform/clock.h"
@@ -66,6 +67,15 @@ void ParallelDownload::多线程下载(int k, int position, const QString& addre
         emit scrollToRow(position);
     m_list.clearProgressTexts(position);
     element->BeginDownload(address, path, m_list.referer(position));
+}
+
+void ParallelDownload::attachTo(DownloadScheduler& scheduler)
+{
+    scheduler.slotLoaded = [this](int k) { return isLoaded(k); };
+    scheduler.startSlot = [this](int k, int position, const QString& address, const QString& path) {
+        多线程下载(k, position, address, path);
+    };
+    scheduler.unloadSlot = [this](int k) { unload(k); };
 }
 
 bool ParallelDownload::isLoaded(int k) const

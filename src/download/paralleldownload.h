@@ -7,6 +7,7 @@
 #include <functional>
 
 class DownloadList;
+class DownloadScheduler;
 class Downloader;
 struct DownloadSession;
 
@@ -33,6 +34,9 @@ public:
 
     // Loads element k and starts fetching address into path for the row at position.
     void 多线程下载(int k, int position, const QString& address, const QString& path);
+
+    // Gives the scheduler its slot hooks: loaded state, start and unload of element k.
+    void attachTo(DownloadScheduler& scheduler);
 
     bool isLoaded(int k) const;
     // Stops and releases element k (1 to 6); an element that is not loaded is passed over.

@@ -36,15 +36,18 @@ class TestDownloadCommand : public QObject
 
     QString site(const QString& path) const { return m_site.url(path); }
 
-private slots:
-    void initTestCase() { QVERIFY(m_site.start()); }
-
-    void bothMethods_downloadEveryAddress_data()
+    // Every case runs over both transfer roads.
+    static void methodRows()
     {
         QTest::addColumn<QString>("method");
         QTest::newRow("method 1") << "1";
         QTest::newRow("method 2") << "2";
     }
+
+private slots:
+    void initTestCase() { QVERIFY(m_site.start()); }
+
+    void bothMethods_downloadEveryAddress_data() { methodRows(); }
 
     void bothMethods_downloadEveryAddress()
     {
@@ -65,12 +68,7 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
 
-    void failedRow_exitsOne_data()
-    {
-        QTest::addColumn<QString>("method");
-        QTest::newRow("method 1") << "1";
-        QTest::newRow("method 2") << "2";
-    }
+    void failedRow_exitsOne_data() { methodRows(); }
 
     void failedRow_exitsOne()
     {
@@ -99,12 +97,7 @@ private slots:
                                          "old.pdf\t已完成\t5\t已存在，跳过"}));
     }
 
-    void cookiesFile_goesIntoSharedJar_data()
-    {
-        QTest::addColumn<QString>("method");
-        QTest::newRow("method 1") << "1";
-        QTest::newRow("method 2") << "2";
-    }
+    void cookiesFile_goesIntoSharedJar_data() { methodRows(); }
 
     void cookiesFile_goesIntoSharedJar()
     {
