@@ -136,12 +136,7 @@ Result runProgram(const QStringList& addresses, const QString& folder, qint64 si
     appState().maxFileSizeMB = 1e9;
     scheduler.threadCount = 6;
     scheduler.duplicateRule = [] { return DuplicateRule::Overwrite; };
-    scheduler.slotLoaded = [&parallel](int k) { return parallel.isLoaded(k); };
-    scheduler.startSlot = [&parallel](int k, int position, const QString& address,
-                                      const QString& path) {
-        parallel.多线程下载(k, position, address, path);
-    };
-    scheduler.unloadSlot = [&parallel](int k) { parallel.unload(k); };
+    parallel.attachTo(scheduler);
     for (int i = 0; i < addresses.size(); ++i)
         list.add(addresses[i], QStringLiteral("file%1").arg(i), QStringLiteral("bin"), folder, {});
 

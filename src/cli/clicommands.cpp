@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 
+#include "cli/downloadcommand.h"
 #include "cli/parsepagecommand.h"
 #include "download/filetypedetection.h"
 #include "platform/appconfig.h"
@@ -12,7 +13,7 @@ QString usageText()
     return QStringLiteral("用法: ziyuan-cli <命令> [参数...]\n"
                           "\n"
                           "命令:\n") +
-           ParsePageCommand::usageLine() +
+           ParsePageCommand::usageLine() + DownloadCommand::usage() +
            QStringLiteral("  detect-type 文件...  按文件头判断文件类型（每行：路径、制表符、类型）\n"
                           "\n"
                           "选项:\n"
@@ -41,6 +42,8 @@ int run(const QStringList& arguments)
         out << AppConfig::programTitle() << ' ' << AppConfig::versionText() << '\n';
         return 0;
     }
+    if (command == QLatin1String("download"))
+        return DownloadCommand::run(args.mid(1));
     if (command == QLatin1String("parse-page"))
         return ParsePageCommand::run(args.mid(1));
     if (command == QLatin1String("detect-type")) {

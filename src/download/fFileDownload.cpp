@@ -1,6 +1,7 @@
 #include "download/fFileDownload.h"
 
 #include "download/downloadcontrols.h"
+#include "download/paralleldownload.h"
 #include "platform/appconfig.h"
 #include "platform/clock.h"
 #include "platform/forms.h"
@@ -26,6 +27,8 @@ fFileDownload::fFileDownload(QWidget* parent) : QMainWindow(parent)
     setWindowIcon(QIcon(QStringLiteral(":/cover.png")));
 
     m_list = new DownloadList(this);
+    Downloader1 = new ParallelDownload(*m_list, m_session, this);
+    connect(Downloader1, &ParallelDownload::panelText, this, &fFileDownload::setPanelText);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -103,12 +106,7 @@ void fFileDownload::clickPanel(int panel)
 
 int fFileDownload::CountDownloaderControls() const
 {
-    int loaded = 1;
-    for (size_t k = 1; k < Downloader1.size(); ++k) {
-        if (Downloader1[k])
-            ++loaded;
-    }
-    return loaded;
+    return Downloader1->CountDownloaderControls();
 }
 
 void fFileDownload::RefreshStatusSummary()

@@ -4,10 +4,10 @@
 #include "download/downloadsession.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <array>
 
 class DownloadControls;
+class ParallelDownload;
 class QLabel;
 class QStatusBar;
 class QTreeView;
@@ -39,9 +39,8 @@ public:
     QTreeView* ListView3 = nullptr;
     QLabel* Label1 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    // Elements of the Downloader control array; element k is loaded while it is set.
-    // Element 0 is the design-time element and always counts as loaded.
-    std::array<QPointer<QObject>, DownloadSession::kSlotCount> Downloader1{};
+    // The Downloader control array of the parallel road (element 0 always loaded).
+    ParallelDownload* Downloader1 = nullptr;
 
     // Status panels 1 to 4.
     QString panelText(int panel) const;

@@ -1,4 +1,5 @@
 #include "download/fFileDownload.h"
+#include "download/paralleldownload.h"
 #include "platform/appconfig.h"
 #include "platform/forms.h"
 #include "shell/appstate.h"
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTreeView>
 
@@ -63,14 +65,17 @@ private slots:
     void downloaderElements_countWithElementZero()
     {
         fFileDownload* window = fFileDownload::instance();
-        QObject first;
-        auto* second = new QObject;
-        window->Downloader1[1] = &first;
-        window->Downloader1[4] = second;
+        QTcpServer silent; // accepts and never answers, so the elements stay loaded
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+        QTemporaryDir dir;
+        QCOMPARE(window->CountDownloaderControls(), 1);
+        window->Downloader1->多线程下载(1, 0, address, dir.filePath(QStringLiteral("a")));
+        window->Downloader1->多线程下载(4, 0, address, dir.filePath(QStringLiteral("b")));
         QCOMPARE(window->CountDownloaderControls(), 3);
-        delete second; // an unloaded element stops counting
+        window->Downloader1->unload(4); // an unloaded element stops counting
         QCOMPARE(window->CountDownloaderControls(), 2);
-        window->Downloader1[1] = nullptr;
+        window->Downloader1->unload(1);
     }
 
     void panelClicks_data()

@@ -57,25 +57,25 @@ void addParallelRoutes(FakeSiteServer& server)
         responder.send(200, "OK", {"Content-Type: application/pdf"}, body);
         return true;
     });
-    server.addPath(QStringLiteral("/parallel/drip"), [](const HttpRequest& request,
-                                                         Responder& responder) {
-        const int count = request.query.queryItemValue(QStringLiteral("count")).toInt();
-        const int ms = request.query.queryItemValue(QStringLiteral("ms")).toInt();
-        responder.sendRaw("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                          "Connection: close\r\n\r\n");
-        auto* timer = new QTimer(responder.socket());
-        auto left = std::make_shared<int>(count);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, left, responder]() mutable {
-            if ((*left)-- <= 0) {
-                timer->stop();
-                responder.close();
-                return;
-            }
-            responder.sendRaw("x");
+    server.addPath(
+        QStringLiteral("/parallel/drip"), [](const HttpRequest& request, Responder& responder) {
+            const int count = request.query.queryItemValue(QStringLiteral("count")).toInt();
+            const int ms = request.query.queryItemValue(QStringLiteral("ms")).toInt();
+            responder.sendRaw("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                              "Connection: close\r\n\r\n");
+            auto* timer = new QTimer(responder.socket());
+            auto left = std::make_shared<int>(count);
+            QObject::connect(timer, &QTimer::timeout, timer, [timer, left, responder]() mutable {
+                if ((*left)-- <= 0) {
+                    timer->stop();
+                    responder.close();
+                    return;
+                }
+                responder.sendRaw("x");
+            });
+            timer->start(ms);
+            return true;
         });
-        timer->start(ms);
-        return true;
-    });
     server.addRoute([plain](const HttpRequest& request, Responder& responder) {
         const QString prefix = QStringLiteral("/parallel/ver/");
         if (!request.path.startsWith(prefix) ||

@@ -1,0 +1,232 @@
+#include "cli/downloadcommand.h"
+
+#include "cli/netscapecookies.h"
+#include "download/downloadlist.h"
+#include "download/downloadscheduler.h"
+#include "download/downloadsession.h"
+#include "download/inetdownload.h"
+#include "download/paralleldownload.h"
+#include "download/savednaming.h"
+#include "platform/inetcontrol.h"
+#include "shell/appstate.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QNetworkCookieJar>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrl>
+#include <optional>
+
+namespace {
+
+struct Options
+{
+    std::optional<int> method;
+    std::optional<int> threads;
+    QString folder;
+    std::optional<DuplicateRule> rule;
+    std::optional<double> maxMB;
+    QString proxyHost;
+    QString proxyPort;
+    QString referer;
+    QString cookiesFile;
+    QStringList addresses;
+};
+
+// Parses the arguments; an empty error means they are good.
+QString parse(const QStringList& arguments, Options& options)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& word = arguments[i];
+        if (!word.startsWith(QLatin1String("--"))) {
+            options.addresses << word;
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            return QStringLiteral("缺少参数值: ") + word;
+        const QString value = arguments[++i];
+        bool ok = false;
+        if (word == QLatin1String("--method")) {
+            const int method = value.toInt(&ok);
+            if (!ok || (method != 1 && method != 2))
+                return QStringLiteral("--method 只能是 1 或 2");
+            options.method = method;
+        } else if (word == QLatin1String("--threads")) {
+            const int threads = value.toInt(&ok);
+            if (!ok || threads < 1 || threads > ParallelDownload::kSlotCount)
+                return QStringLiteral("--threads 只能是 1 到 6");
+            options.threads = threads;
+        } else if (word == QLatin1String("--folder")) {
+            if (value.trimmed().isEmpty())
+                return QStringLiteral("--folder 不能为空");
+            options.folder = QFileInfo(value).absoluteFilePath();
+        } else if (word == QLatin1String("--rule")) {
+            if (value != SavedNaming::captionOf(DuplicateRule::Skip) &&
+                value != SavedNaming::captionOf(DuplicateRule::Overwrite) &&
+                value != SavedNaming::captionOf(DuplicateRule::Rename))
+                return QStringLiteral("--rule 只能是 跳过、覆盖 或 重命名");
+            options.rule = SavedNaming::ruleFromText(value);
+        } else if (word == QLatin1String("--max-mb")) {
+            const double mb = value.toDouble(&ok);
+            if (!ok || !(mb > 0) || !qIsFinite(mb))
+                return QStringLiteral("--max-mb 必须是正数");
+            options.maxMB = mb;
+        } else if (word == QLatin1String("--proxy")) {
+            const int colon = value.lastIndexOf(QLatin1Char(':'));
+            const int port = colon > 0 ? value.mid(colon + 1).toInt(&ok) : 0;
+            if (colon <= 0 || !ok || port < 1 || port > 65535)
+                return QStringLiteral("--proxy 的格式是 主机:端口");
+            options.proxyHost = value.left(colon);
+            options.proxyPort = QString::number(port);
+        } else if (word == QLatin1String("--referer")) {
+            options.referer = value;
+        } else if (word == QLatin1String("--cookies")) {
+            options.cookiesFile = value;
+        } else {
+            return QStringLiteral("未知选项: ") + word;
+        }
+    }
+    if (options.addresses.isEmpty())
+        return QStringLiteral("没有给出下载地址");
+    for (const QString& address : std::as_const(options.addresses)) {
+        const QUrl url(ParallelDownload::选择url(address));
+        if (!url.isValid() || url.host().isEmpty() ||
+            (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+            return QStringLiteral("不是 http/https 地址: ") + address;
+    }
+    return {};
+}
+
+// Name and type a row starts with: the last segment of the address's path.
+std::pair<QString, QString> nameAndType(const QString& address)
+{
+    const QUrl url(ParallelDownload::选择url(address));
+    QString file = url.fileName(QUrl::FullyDecoded);
+    if (file.isEmpty())
+        file = url.host();
+    const int dot = file.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {file, QString()};
+    return {file.left(dot), file.mid(dot + 1)};
+}
+
+QString stateWord(DownloadState state)
+{
+    switch (state) {
+    case DownloadState::Waiting:
+        return QStringLiteral("等待");
+    case DownloadState::Downloading:
+        return QStringLiteral("正在下载");
+    case DownloadState::Completed:
+        return QStringLiteral("已完成");
+    case DownloadState::Failed:
+        return QStringLiteral("失败");
+    }
+    return {};
+}
+
+QString savedName(const DownloadItem& item)
+{
+    return item.type.isEmpty() ? item.name : item.name + QLatin1Char('.') + item.type;
+}
+
+QString progressLine(const DownloadList& list)
+{
+    QString line = list.summaryText();
+    for (const DownloadItem& item : list.items()) {
+        if (item.state == DownloadState::Downloading)
+            line += QStringLiteral("  ") + item.name + QLatin1Char(' ') +
+                    (item.percentText.isEmpty() ? item.receivedText : item.percentText);
+    }
+    return line;
+}
+
+} // namespace
+
+namespace DownloadCommand {
+
+QString usage()
+{
+    return QStringLiteral(
+        "  download [--method 1|2] [--threads N] [--folder DIR] [--rule 跳过|覆盖|重命名]\n"
+        "           [--max-mb N] [--proxy HOST:PORT] [--referer URL] [--cookies FILE] "
+        "ADDRESS...\n"
+        "               下载给出的地址（候选地址用 | 连接），每行输出：文件名 状态 大小 百分比\n");
+}
+
+int run(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    Options options;
+    if (const QString error = parse(arguments, options); !error.isEmpty()) {
+        err << error << '\n' << usage();
+        return 2;
+    }
+    if (!options.cookiesFile.isEmpty()) {
+        bool ok = false;
+        const QList<QNetworkCookie> cookies = NetscapeCookies::read(options.cookiesFile, &ok);
+        if (!ok) {
+            err << "无法读取 cookies 文件: " << options.cookiesFile << '\n';
+            return 2;
+        }
+        for (const QNetworkCookie& cookie : cookies)
+            InetControl::cookieJar()->insertCookie(cookie);
+    }
+
+    DownloadList list;
+    DownloadSession session;
+    InetControl inet;
+    InetDownload single(list, session, inet);
+    ParallelDownload parallel(list, session);
+    DownloadScheduler scheduler(list, session, inet, single);
+
+    // The shared state the window would load, then what the arguments say.
+    AppState& state = appState();
+    const int threadIndex = scheduler.load();
+    scheduler.threadCount = options.threads.value_or(threadIndex + 1);
+    if (options.method)
+        state.downloadMethod = qint16(*options.method);
+    if (options.maxMB)
+        state.maxFileSizeMB = *options.maxMB;
+    if (!options.proxyHost.isEmpty()) {
+        state.proxyEnabled = 1;
+        state.proxyAddress = options.proxyHost;
+        state.proxyPort = options.proxyPort;
+    }
+    const DuplicateRule rule = options.rule.value_or(SavedNaming::loadStoredRule());
+    scheduler.duplicateRule = [rule] { return rule; };
+    single.duplicateRule = [rule] { return rule; };
+    parallel.attachTo(scheduler);
+
+    for (const QString& address : std::as_const(options.addresses)) {
+        const auto [name, type] = nameAndType(address);
+        list.add(address, name, type, options.folder, options.referer);
+    }
+
+    scheduler.StartDownloads();
+    QEventLoop loop;
+    QTimer watch;
+    watch.setInterval(1000);
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        err << progressLine(list) << '\n';
+        err.flush();
+        if (list.检测是否下载列表完毕() && parallel.CountDownloaderControls() == 1 &&
+            !inet.StillExecuting())
+            loop.quit();
+    });
+    watch.start();
+    loop.exec();
+    scheduler.StopAllDownloads();
+
+    bool allCompleted = true;
+    for (const DownloadItem& item : list.items()) {
+        allCompleted = allCompleted && item.state == DownloadState::Completed;
+        out << savedName(item) << '\t' << stateWord(item.state) << '\t' << item.sizeText << '\t'
+            << item.percentText << '\n';
+    }
+    return allCompleted ? 0 : 1;
+}
+
+} // namespace DownloadCommand
