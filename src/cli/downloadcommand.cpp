@@ -8,6 +8,7 @@
 #include "download/paralleldownload.h"
 #include "download/savednaming.h"
 #include "platform/inetcontrol.h"
+#include "platform/sharedcookies.h"
 #include "shell/appstate.h"
 
 #include <QEventLoop>
@@ -172,7 +173,7 @@ int run(const QStringList& arguments)
             return 2;
         }
         for (const QNetworkCookie& cookie : cookies)
-            InetControl::cookieJar()->insertCookie(cookie);
+            SharedCookies::jar()->insertCookie(cookie);
     }
 
     DownloadList list;

@@ -1,5 +1,7 @@
 #include "download/downloadcontrols.h"
 
+#include "download/paralleldownload.h"
+
 #include "download/downloadscheduler.h"
 #include "download/fFileDownload.h"
 #include "download/filetypedetection.h"
@@ -137,14 +139,8 @@ void DownloadControls::bindScheduler()
     DownloadScheduler* s = m_scheduler;
     s->duplicateRule = [this] { return selectedRule(); };
     m_single->duplicateRule = s->duplicateRule;
-    s->slotLoaded = [this](int k) {
-        return k > 0 && size_t(k) < m_window->Downloader1.size() && m_window->Downloader1[k];
-    };
-    s->unloadSlot = [this](int k) {
-        if (QObject* element = m_window->Downloader1[size_t(k)])
-            element->deleteLater();
-        m_window->Downloader1[size_t(k)] = nullptr;
-    };
+    ParallelDownload* parallel = m_window->Downloader1;
+    parallel->attachTo(*s);
     s->playSound = [](int number) { Shell::PlaySoundResource(number); };
     m_single->onTransferEnded = [this](int position) { transferEnded(position); };
 
@@ -159,8 +155,14 @@ void DownloadControls::bindScheduler()
     connect(Combo4, &QComboBox::currentIndexChanged, this,
             [s](int index) { s->redownloadWhat = index; });
     connect(Check5, &QCheckBox::toggled, this, [s](bool on) { s->stopOnFailures = on; });
-    connect(Check6, &QCheckBox::toggled, this, [s](bool on) { s->sounds = on; });
-    connect(menu自动定位到下载项, &QAction::toggled, this, [s](bool on) { s->autoLocate = on; });
+    connect(Check6, &QCheckBox::toggled, this, [s, parallel](bool on) {
+        s->sounds = on;
+        parallel->sounds = on;
+    });
+    connect(menu自动定位到下载项, &QAction::toggled, this, [s, parallel](bool on) {
+        s->autoLocate = on;
+        parallel->autoLocate = on;
+    });
 
     connect(Command4, &QPushButton::clicked, s, &DownloadScheduler::StartDownloads);
     connect(menu下载全部, &QAction::triggered, s, &DownloadScheduler::StartDownloads);
@@ -174,9 +176,11 @@ void DownloadControls::bindScheduler()
     connect(s, &DownloadScheduler::runningChanged, Shape1, &QWidget::setVisible);
     connect(s, &DownloadScheduler::downloadAllEnabledChanged, menu下载全部, &QAction::setEnabled);
     connect(s, &DownloadScheduler::summaryChanged, m_window, &fFileDownload::RefreshStatusSummary);
-    connect(s, &DownloadScheduler::scrollToRow, this, [this](int position) {
+    const auto scrollTo = [this](int position) {
         m_window->ListView3->scrollTo(m_window->list()->index(position - 1, 0));
-    });
+    };
+    connect(s, &DownloadScheduler::scrollToRow, this, scrollTo);
+    connect(parallel, &ParallelDownload::scrollToRow, this, scrollTo);
     connect(m_single, &InetDownload::panelText, m_window, &fFileDownload::setPanelText);
     connect(Inet1, &InetControl::StateChanged, this, [this](int state) {
         m_window->setPanelText(

@@ -1,7 +1,7 @@
 #include "harvest/fWebSearch.h"
 
-#include "harvest/harvestanalysis.h"
 #include "dialogs/fSeleFileSavePath.h"
+#include "harvest/harvestanalysis.h"
 #include "harvest/harvestlist.h"
 #include "harvest/harvestlistcommands.h"
 #include "harvest/harvestsession.h"
