@@ -1,11 +1,11 @@
 #include "download/downloadcontrols.h"
 
-#include "download/paralleldownload.h"
-
+#include "download/downloadrequeue.h"
 #include "download/downloadscheduler.h"
 #include "download/fFileDownload.h"
 #include "download/filetypedetection.h"
 #include "download/inetdownload.h"
+#include "download/paralleldownload.h"
 #include "platform/inetcontrol.h"
 #include "platform/prompter.h"
 #include "services/shell.h"
@@ -142,6 +142,16 @@ void DownloadControls::bindScheduler()
     ParallelDownload* parallel = m_window->Downloader1;
     parallel->attachTo(*s);
     s->playSound = [](int number) { Shell::PlaySoundResource(number); };
+    // The list is hidden while a re-queue walk runs, as the list commands do.
+    const auto walkHidden = [this](int (*walk)(DownloadList&)) {
+        m_window->ListView3->setVisible(false);
+        walk(*m_window->list());
+        m_window->ListView3->setVisible(true);
+    };
+    s->redownloadFailed = [walkHidden] { walkHidden(&DownloadRequeue::重新下载出错项); };
+    s->redownloadWebPages = [walkHidden] {
+        walkHidden(&DownloadRequeue::重新下载文件类型为HTM和HTML项);
+    };
     m_single->onTransferEnded = [this](int position) { transferEnded(position); };
 
     connect(Command26, &QPushButton::clicked, this,

@@ -3,6 +3,7 @@
 #include "download/downloadlist.h"
 #include "download/downloadsession.h"
 #include "download/inetdownload.h"
+#include "download/paralleldownload.h"
 #include "platform/clock.h"
 #include "platform/inetcontrol.h"
 #include "platform/messageloop.h"
@@ -140,8 +141,7 @@ void DownloadScheduler::startParallel()
         m_list.setName(position, newName);
         m_session.slotItems[size_t(k)] = qint16(position);
         if (startSlot)
-            startSlot(k, position, m_list.addresses(position).section(QLatin1Char('|'), 0, 0),
-                      path);
+            startSlot(k, position, ParallelDownload::选择url(m_list.addresses(position)), path);
     }
 }
 

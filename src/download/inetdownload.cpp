@@ -3,6 +3,7 @@
 #include "download/downloadlist.h"
 #include "download/downloadsession.h"
 #include "download/filetypedetection.h"
+#include "download/paralleldownload.h"
 #include "platform/clock.h"
 #include "platform/inetcontrol.h"
 #include "platform/messageloop.h"
@@ -29,11 +30,6 @@ bool isDigits(const QString& text)
             return false;
     }
     return true;
-}
-
-QString firstAddress(const QString& addresses)
-{
-    return addresses.section(QLatin1Char('|'), 0, 0);
 }
 
 qint64 nowMs()
@@ -347,7 +343,7 @@ bool InetDownload::wholeBodyFallback(int position, const QString& address, const
 
 bool InetDownload::Inet下载文件(int position)
 {
-    const QString address = firstAddress(m_list.addresses(position));
+    const QString address = ParallelDownload::选择url(m_list.addresses(position));
     const AppState& state = appState();
     const InetConnection connection =
         connectionFor(address, state.proxyEnabled, state.proxyAddress, state.proxyPort);

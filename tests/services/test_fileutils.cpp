@@ -70,6 +70,8 @@ private slots:
                                      << "{root}/c/d" << false;
         QTest::newRow("levels cleaned") << "{root}/e:f/g?h"
                                         << "{root}/ef/gh" << false;
+        QTest::newRow("chinese levels") << QStringLiteral("{root}/中文 资料/第1章/")
+                                        << QStringLiteral("{root}/中文 资料/第1章") << false;
         QTest::newRow("existing") << "{root}"
                                   << "{root}" << false;
         QTest::newRow("empty level stops quietly") << "{root}/x//y"

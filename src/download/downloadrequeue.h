@@ -1,0 +1,19 @@
+#pragma once
+
+class DownloadList;
+
+// Puts finished rows back in the queue: the automatic re-download of the scheduler and
+// the re-download commands of the list use these walks.
+namespace DownloadRequeue {
+
+// The re-queue steps for one row: its file goes, it waits again with empty progress
+// texts, a web-page type becomes "xxx" (the next transfer decides afresh; forced for
+// "xml" when forceUnknownType), and the next candidate address is tried first.
+void requeueRow(DownloadList& list, int position, bool forceUnknownType = false);
+
+// Rows that are Failed.
+int 重新下载出错项(DownloadList& list);
+// Rows of type htm, html or xml that are Failed or Completed.
+int 重新下载文件类型为HTM和HTML项(DownloadList& list);
+
+} // namespace DownloadRequeue
