@@ -5,12 +5,7 @@
 //   bench_parallel_download [--size-mb N] [--files N]
 //   bench_parallel_download --serve      (internal: the loopback file server)
 
-#include "download/downloadlist.h"
-#include "download/downloadscheduler.h"
-#include "download/downloadsession.h"
-#include "download/inetdownload.h"
-#include "download/paralleldownload.h"
-#include "platform/inetcontrol.h"
+#include "download/headlessdownloads.h"
 #include "shell/appstate.h"
 
 #include <QCoreApplication>
@@ -125,18 +120,14 @@ struct Result
 
 Result runProgram(const QStringList& addresses, const QString& folder, qint64 sizeBytes)
 {
-    DownloadList list;
-    DownloadSession session;
-    InetControl inet;
-    InetDownload single(list, session, inet);
-    ParallelDownload parallel(list, session);
-    DownloadScheduler scheduler(list, session, inet, single);
+    HeadlessDownloads downloads;
+    DownloadList& list = downloads.list;
+    DownloadScheduler& scheduler = downloads.scheduler;
     scheduler.load();
     appState().downloadMethod = 2;
     appState().maxFileSizeMB = 1e9;
     scheduler.threadCount = 6;
-    scheduler.duplicateRule = [] { return DuplicateRule::Overwrite; };
-    parallel.attachTo(scheduler);
+    downloads.setDuplicateRule(DuplicateRule::Overwrite);
     for (int i = 0; i < addresses.size(); ++i)
         list.add(addresses[i], QStringLiteral("file%1").arg(i), QStringLiteral("bin"), folder, {});
 
@@ -149,7 +140,7 @@ Result runProgram(const QStringList& addresses, const QString& folder, qint64 si
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (list.检测是否下载列表完毕() && parallel.CountDownloaderControls() == 1)
+        if (list.检测是否下载列表完毕() && downloads.parallel.CountDownloaderControls() == 1)
             loop.quit();
     });
     watch.start();

@@ -1,13 +1,8 @@
 #include "cli/downloadcommand.h"
 
 #include "cli/netscapecookies.h"
-#include "download/downloadlist.h"
-#include "download/downloadscheduler.h"
-#include "download/downloadsession.h"
-#include "download/inetdownload.h"
-#include "download/paralleldownload.h"
+#include "download/headlessdownloads.h"
 #include "download/savednaming.h"
-#include "platform/inetcontrol.h"
 #include "platform/sharedcookies.h"
 #include "shell/appstate.h"
 
@@ -176,12 +171,9 @@ int run(const QStringList& arguments)
             SharedCookies::jar()->insertCookie(cookie);
     }
 
-    DownloadList list;
-    DownloadSession session;
-    InetControl inet;
-    InetDownload single(list, session, inet);
-    ParallelDownload parallel(list, session);
-    DownloadScheduler scheduler(list, session, inet, single);
+    HeadlessDownloads downloads;
+    DownloadList& list = downloads.list;
+    DownloadScheduler& scheduler = downloads.scheduler;
 
     // The shared state the window would load, then what the arguments say.
     AppState& state = appState();
@@ -196,10 +188,7 @@ int run(const QStringList& arguments)
         state.proxyAddress = options.proxyHost;
         state.proxyPort = options.proxyPort;
     }
-    const DuplicateRule rule = options.rule.value_or(SavedNaming::loadStoredRule());
-    scheduler.duplicateRule = [rule] { return rule; };
-    single.duplicateRule = [rule] { return rule; };
-    parallel.attachTo(scheduler);
+    downloads.setDuplicateRule(options.rule.value_or(SavedNaming::loadStoredRule()));
 
     for (const QString& address : std::as_const(options.addresses)) {
         const auto [name, type] = nameAndType(address);
@@ -213,8 +202,8 @@ int run(const QStringList& arguments)
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
         err << progressLine(list) << '\n';
         err.flush();
-        if (list.检测是否下载列表完毕() && parallel.CountDownloaderControls() == 1 &&
-            !inet.StillExecuting())
+        if (list.检测是否下载列表完毕() && downloads.parallel.CountDownloaderControls() == 1 &&
+            !downloads.inet.StillExecuting())
             loop.quit();
     });
     watch.start();
