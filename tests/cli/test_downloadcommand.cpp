@@ -1,9 +1,9 @@
+#include "support/clirun.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 class TestDownloadCommand : public QObject
@@ -21,16 +21,11 @@ class TestDownloadCommand : public QObject
 
     Run cli(const QStringList& arguments)
     {
-        QProcess process;
-        process.start(QStringLiteral(ZIYUAN_BINARY_DIR "/src/ziyuan-cli"),
-                      QStringList{QStringLiteral("download")} + arguments);
+        const CliRun done = runCli(QStringList{QStringLiteral("download")} + arguments, 60000);
         Run run;
-        if (!process.waitForFinished(60000))
-            return run;
-        run.exitCode = process.exitCode();
-        run.lines = QString::fromUtf8(process.readAllStandardOutput())
-                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        run.errors = QString::fromUtf8(process.readAllStandardError());
+        run.exitCode = done.exitCode;
+        run.lines = done.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        run.errors = done.err;
         return run;
     }
 

@@ -1,6 +1,6 @@
+#include "support/clirun.h"
 #include "support/testenvironment.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -16,28 +16,11 @@ const QByteArray ResultPage =
     "<span>\n 免费 \n</span></div>"
     "</body></html>";
 
-struct Run
+CliRun runCli(const QStringList& arguments)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runCli(const QStringList& arguments)
-{
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("ZIYUAN_DOWNLOAD_PREFIX"), Prefix);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZIYUAN_BINARY_DIR "/src/ziyuan-cli"),
-                  QStringList{QStringLiteral("parse-page")} + arguments);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return runCli(QStringList{QStringLiteral("parse-page")} + arguments, 30000, environment);
 }
 
 } // namespace
@@ -87,7 +70,8 @@ private slots:
     {
         QFETCH(QStringList, options);
         QFETCH(QString, expected);
-        const Run run = runCli(QStringList{m_page, "--url", "http://site.test/s?kw=a"} + options);
+        const CliRun run =
+            runCli(QStringList{m_page, "--url", "http://site.test/s?kw=a"} + options);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, expected);
     }
@@ -116,7 +100,7 @@ private slots:
         arguments.replaceInStrings(QStringLiteral("@blocked"), m_blocked);
         arguments.replaceInStrings(QStringLiteral("@page"), m_page);
         arguments.replaceInStrings(QStringLiteral("@dir"), m_dir.path());
-        const Run run = runCli(arguments);
+        const CliRun run = runCli(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
