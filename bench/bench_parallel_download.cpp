@@ -5,8 +5,8 @@
 //   bench_parallel_download [--size-mb N] [--files N]
 //   bench_parallel_download --serve      (internal: the loopback file server)
 
-#include "download/headlessdownloads.h"
-#include "shell/appstate.h"
+#include "core/download/downloadengine.h"
+#include "core/base/appstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,9 +120,9 @@ struct Result
 
 Result runProgram(const QStringList& addresses, const QString& folder, qint64 sizeBytes)
 {
-    HeadlessDownloads downloads;
-    DownloadList& list = downloads.list;
-    DownloadScheduler& scheduler = downloads.scheduler;
+    DownloadEngine downloads;
+    DownloadList& list = downloads.list();
+    DownloadScheduler& scheduler = downloads.scheduler();
     scheduler.load();
     appState().downloadMethod = 2;
     appState().maxFileSizeMB = 1e9;
@@ -140,7 +140,7 @@ Result runProgram(const QStringList& addresses, const QString& folder, qint64 si
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (list.检测是否下载列表完毕() && downloads.parallel.CountDownloaderControls() == 1)
+        if (list.检测是否下载列表完毕() && !downloads.transferring())
             loop.quit();
     });
     watch.start();

@@ -2,9 +2,9 @@
 // "bare" is gumbo_parse + gumbo_destroy_output; "harvest" is the program's whole road from
 // markup to rows (document snapshot + result page parsing into a fresh list).
 // Usage: bench_parse [repetitions]
-#include "harvest/harvestlist.h"
-#include "harvest/resultpageparser.h"
-#include "platform/htmldocument.h"
+#include "core/harvest/harvestlist.h"
+#include "core/harvest/resultpageparser.h"
+#include "core/html/htmldocument.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // Throughput and memory of the single-transfer road against curl, on one large file served
 // from loopback by the stand-in site. Usage: bench_single_download [megabytes]   (default 200)
-#include "download/downloadlist.h"
-#include "download/downloadsession.h"
-#include "download/inetdownload.h"
-#include "platform/inetcontrol.h"
-#include "shell/appstate.h"
+#include "core/download/downloadlist.h"
+#include "core/download/downloadsession.h"
+#include "core/download/singletransfer.h"
+#include "core/net/inetcontrol.h"
+#include "core/base/appstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     DownloadList list;
     DownloadSession session;
     InetControl inet;
-    InetDownload road(list, session, inet);
+    SingleTransfer road(list, session, inet);
     list.add(address, QStringLiteral("road"), QStringLiteral("bin"), dir.path(), {});
     list.setState(1, DownloadState::Downloading);
     const qint64 peakBefore = peakResidentKb();

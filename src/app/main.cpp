@@ -1,28 +1,42 @@
-#include "dialogs/fSeleFileSavePath.h"
-#include "download/fFileDownload.h"
-#include "harvest/fWebSearch.h"
-#include "platform/appconfig.h"
-#include "platform/forms.h"
-#include "platform/runtimesetup.h"
-#include "shell/fcover.h"
+#include "core/base/runtimesetup.h"
+#include "core/download/downloadengine.h"
+#include "gui/cover/coverwindow.h"
+#include "gui/dialogs/savefolderdialog.h"
+#include "gui/download/downloadwindow.h"
+#include "gui/platform/guisetup.h"
+#include "gui/platform/webprofile.h"
+#include "gui/platform/windowregistry.h"
+#include "gui/search/searchwindow.h"
 
 #include <QApplication>
 
+// The composition root: one download engine for the whole run, the windows that bind to
+// it, and the rule that shows the download window when harvesting hands rows over.
 int main(int argc, char* argv[])
 {
-    RuntimeSetup::beforeApplication();
+    GuiSetup::beforeApplication();
     QApplication app(argc, argv);
     RuntimeSetup::afterApplication();
+    GuiSetup::afterApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("ziyuan-zhushou"));
+    // The browser profile holds the stored login; transfers need it from the start.
+    WebProfile::shared();
 
-    Forms::setFactory(QStringLiteral("fWebSearch"), [] {
-        auto* window = new fWebSearch;
+    DownloadEngine engine;
+    Forms::setFactory(QStringLiteral("fWebSearch"), [&engine] {
+        auto* window = new fWebSearch(engine);
         window->load();
         return window;
     });
-    Forms::setFactory(QStringLiteral("fFileDownload"), [] { return new fFileDownload; });
+    Forms::setFactory(QStringLiteral("fFileDownload"),
+                      [&engine] { return new fFileDownload(engine); });
     Forms::setFactory(QStringLiteral("fSeleFileSavePath"),
                       [] { return fSeleFileSavePath::create(); });
+    QObject::connect(&engine, &DownloadEngine::showRequested, &app, [](bool restore) {
+        auto* window = qobject_cast<fFileDownload*>(Forms::getOrCreate(QStringLiteral("fFileDownload")));
+        if (window)
+            window->showFromHandOff(restore);
+    });
 
     fCover cover;
     cover.load();

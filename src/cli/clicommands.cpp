@@ -2,8 +2,8 @@
 
 #include "cli/downloadcommand.h"
 #include "cli/parsepagecommand.h"
-#include "download/filetypedetection.h"
-#include "platform/appconfig.h"
+#include "core/files/filetypedetection.h"
+#include "core/base/appconfig.h"
 
 #include <QTextStream>
 

@@ -1,10 +1,11 @@
 #include "cli/downloadcommand.h"
 
 #include "cli/netscapecookies.h"
-#include "download/headlessdownloads.h"
-#include "download/savednaming.h"
-#include "platform/sharedcookies.h"
-#include "shell/appstate.h"
+#include "core/download/downloadengine.h"
+#include "core/files/savednaming.h"
+#include "core/net/sharedcookiejar.h"
+#include "core/net/sharedcookies.h"
+#include "core/base/appstate.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ QString parse(const QStringList& arguments, Options& options)
             options.method = method;
         } else if (word == QLatin1String("--threads")) {
             const int threads = value.toInt(&ok);
-            if (!ok || threads < 1 || threads > ParallelDownload::kSlotCount)
+            if (!ok || threads < 1 || threads > ParallelTransfer::kSlotCount)
                 return QStringLiteral("--threads 只能是 1 到 6");
             options.threads = threads;
         } else if (word == QLatin1String("--folder")) {
@@ -86,7 +87,7 @@ QString parse(const QStringList& arguments, Options& options)
     if (options.addresses.isEmpty())
         return QStringLiteral("没有给出下载地址");
     for (const QString& address : std::as_const(options.addresses)) {
-        const QUrl url(ParallelDownload::选择url(address));
+        const QUrl url(ParallelTransfer::选择url(address));
         if (!url.isValid() || url.host().isEmpty() ||
             (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
             return QStringLiteral("不是 http/https 地址: ") + address;
@@ -97,7 +98,7 @@ QString parse(const QStringList& arguments, Options& options)
 // Name and type a row starts with: the last segment of the address's path.
 std::pair<QString, QString> nameAndType(const QString& address)
 {
-    const QUrl url(ParallelDownload::选择url(address));
+    const QUrl url(ParallelTransfer::选择url(address));
     QString file = url.fileName(QUrl::FullyDecoded);
     if (file.isEmpty())
         file = url.host();
@@ -171,9 +172,9 @@ int run(const QStringList& arguments)
             SharedCookies::jar()->insertCookie(cookie);
     }
 
-    HeadlessDownloads downloads;
-    DownloadList& list = downloads.list;
-    DownloadScheduler& scheduler = downloads.scheduler;
+    DownloadEngine downloads;
+    DownloadList& list = downloads.list();
+    DownloadScheduler& scheduler = downloads.scheduler();
 
     // The shared state the window would load, then what the arguments say.
     AppState& state = appState();
@@ -202,8 +203,7 @@ int run(const QStringList& arguments)
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
         err << progressLine(list) << '\n';
         err.flush();
-        if (list.检测是否下载列表完毕() && downloads.parallel.CountDownloaderControls() == 1 &&
-            !downloads.inet.StillExecuting())
+        if (list.检测是否下载列表完毕() && !downloads.transferring())
             loop.quit();
     });
     watch.start();

@@ -1,6 +1,6 @@
 #include "cli/clicommands.h"
-#include "platform/appconfig.h"
-#include "platform/runtimesetup.h"
+#include "core/base/appconfig.h"
+#include "core/base/runtimesetup.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #include "cli/parsepagecommand.h"
 
-#include "harvest/harvestlist.h"
-#include "harvest/resultpageparser.h"
+#include "core/harvest/harvestlist.h"
+#include "core/harvest/resultpageparser.h"
 
 #include <QFile>
 #include <QStringDecoder>

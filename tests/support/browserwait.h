@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/webbrowser.h"
+#include "gui/platform/webbrowser.h"
 
 #include <QFile>
 #include <QSignalSpy>

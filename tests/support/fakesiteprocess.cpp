@@ -1,6 +1,6 @@
 #include "support/fakesiteprocess.h"
 
-#include "platform/appconfig.h"
+#include "core/base/appconfig.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/shell.h"
+#include "core/base/desktop.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/prompter.h"
+#include "core/base/prompter.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/runtimesetup.h"
+#include "core/base/runtimesetup.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,13 +18,13 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Like QTEST_MAIN, with the isolated environment and the program's run-time set-up.
-#define ZIYUAN_TEST_MAIN(TestClass)                                                                \
+// Like QTEST_GUILESS_MAIN, with the isolated environment and the program's run-time set-up:
+// logic tests run without any window system, as the command line does.
+#define ZIYUAN_CORE_TEST_MAIN(TestClass)                                                           \
     int main(int argc, char** argv)                                                                \
     {                                                                                              \
         TestEnvironment environment;                                                               \
-        RuntimeSetup::beforeApplication();                                                         \
-        QApplication app(argc, argv);                                                              \
+        QCoreApplication app(argc, argv);                                                          \
         RuntimeSetup::afterApplication();                                                          \
         TestClass tc;                                                                              \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

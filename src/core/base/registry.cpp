@@ -1,0 +1,113 @@
+#include "core/base/registry.h"
+
+#include "core/base/osinfo.h"
+#include "core/base/appstate.h"
+
+namespace Registry {
+
+namespace {
+const QString& errorText()
+{
+    static const QString text = QStringLiteral("Error");
+    return text;
+}
+
+// Longest string a read takes: the other platform's 255-character buffer with its NUL.
+constexpr qsizetype kStringReadLimit = 254;
+
+RegistryStore::View resolveView(const QString& view)
+{
+    QString bits = view;
+    if (bits.isEmpty()) {
+        AppState& state = appState();
+        if (state.osBitness.isEmpty())
+            state.osBitness = OsInfo::Is64BitOS();
+        bits = state.osBitness;
+    }
+    return bits == QLatin1String("64") ? RegistryStore::View::Bits64 : RegistryStore::View::Default;
+}
+
+struct OpenedKey
+{
+    RegistryStore::View view;
+    RootKey root = RootKey::None;
+    QString subKey;
+};
+
+// The key of a path, only when it exists.
+std::optional<OpenedKey> openKey(const QString& path, const QString& view)
+{
+    OpenedKey key{resolveView(view), RootKey::None, path};
+    key.root = SplitRegPath(key.subKey);
+    if (key.root == RootKey::None || !RegistryStore::keyExists(key.view, key.root, key.subKey))
+        return std::nullopt;
+    return key;
+}
+
+std::optional<RegistryStore::Value> readValue(const QString& path, const QString& valueName,
+                                              const QString& view)
+{
+    const auto key = openKey(path, view);
+    if (!key)
+        return std::nullopt;
+    return RegistryStore::readValue(key->view, key->root, key->subKey, valueName);
+}
+} // namespace
+
+RootKey GetRootKey(const QString& rootName)
+{
+    return RegistryStore::rootFromName(rootName);
+}
+
+RootKey SplitRegPath(QString& path)
+{
+    const QString trimmed = path.trimmed();
+    if (!trimmed.toUpper().startsWith(QLatin1String("HKEY_")) ||
+        trimmed.endsWith(QLatin1Char('\\')))
+        return RootKey::None;
+    const qsizetype separator = trimmed.indexOf(QLatin1Char('\\'));
+    const RootKey root = GetRootKey(separator < 0 ? trimmed : trimmed.left(separator));
+    if (root != RootKey::None)
+        path = separator < 0 ? QString() : trimmed.mid(separator + 1);
+    return root;
+}
+
+QString ReadRegString(const QString& path, const QString& valueName, const QString& view)
+{
+    const auto value = readValue(path, valueName, view);
+    if (!value || value->type != RegistryStore::Value::Type::String ||
+        value->text.size() > kStringReadLimit)
+        return errorText();
+    QString text = value->text;
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text.truncate(nul);
+    return text.trimmed();
+}
+
+QString ReadRegDword(const QString& path, const QString& valueName, const QString& view)
+{
+    const auto value = readValue(path, valueName, view);
+    if (!value || value->type != RegistryStore::Value::Type::Dword)
+        return errorText();
+    return QString::number(value->number);
+}
+
+bool WriteRegDword(const QString& path, const QString& valueName, qint32 value, const QString& view)
+{
+    const auto key = openKey(path, view);
+    if (!key)
+        return false;
+    RegistryStore::Value stored;
+    stored.type = RegistryStore::Value::Type::Dword;
+    stored.number = value;
+    return RegistryStore::writeValue(key->view, key->root, key->subKey, valueName, stored);
+}
+
+bool DeleteRegValue(const QString& path, const QString& valueName, const QString& view)
+{
+    const auto key = openKey(path, view);
+    return key && RegistryStore::deleteValue(key->view, key->root, key->subKey, valueName);
+}
+
+} // namespace Registry

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/base/registrystore.h"
+
+#include <QString>
+
+// Registry access by path text ("HKEY_CURRENT_USER\Software\X") and view text: "64"
+// selects the 64-bit view, any other text the default view, and an empty text the
+// machine's own bitness. Keys are opened, never created. Reads give "Error" on any failure.
+namespace Registry {
+
+using RootKey = RegistryStore::Root;
+
+// The root key of a root name (trimmed, any letter case); RootKey::None for other names.
+RootKey GetRootKey(const QString& rootName);
+// The root key of a path, which must start with "HKEY_" and not end with "\"; the path is
+// replaced by its sub-key part (empty for a root alone). RootKey::None when malformed, and
+// the path is left as it was.
+RootKey SplitRegPath(QString& path);
+
+QString ReadRegString(const QString& path, const QString& valueName, const QString& view = {});
+// The 32-bit value in decimal (signed), or "Error".
+QString ReadRegDword(const QString& path, const QString& valueName, const QString& view = {});
+bool WriteRegDword(const QString& path, const QString& valueName, qint32 value,
+                   const QString& view = {});
+// True when the key could be opened, whether or not the value existed.
+bool DeleteRegValue(const QString& path, const QString& valueName, const QString& view = {});
+
+} // namespace Registry

@@ -1,0 +1,133 @@
+#include "core/files/savednaming.h"
+
+#include "core/download/downloadlist.h"
+#include "core/files/fileutils.h"
+#include "core/base/appstate.h"
+#include "core/base/settingscatalogue.h"
+
+#include <QFileInfo>
+
+namespace SavedNaming {
+
+namespace {
+
+// A trailing "[n]" counter: whole decimal digits only, small enough to count on.
+bool counterValue(const QString& text, int* value)
+{
+    const QString digits = text.trimmed();
+    if (digits.isEmpty() || digits.size() > 9)
+        return false;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    *value = digits.toInt();
+    return true;
+}
+
+QString withType(const QString& base, const QString& type)
+{
+    return type.isEmpty() ? base : base + QLatin1Char('.') + type;
+}
+
+} // namespace
+
+QString captionOf(DuplicateRule rule)
+{
+    switch (rule) {
+    case DuplicateRule::Skip:
+        return QStringLiteral("跳过");
+    case DuplicateRule::Overwrite:
+        return QStringLiteral("覆盖");
+    case DuplicateRule::Rename:
+        break;
+    }
+    return QStringLiteral("重命名");
+}
+
+DuplicateRule ruleFromText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed == captionOf(DuplicateRule::Skip))
+        return DuplicateRule::Skip;
+    if (trimmed == captionOf(DuplicateRule::Overwrite))
+        return DuplicateRule::Overwrite;
+    return DuplicateRule::Rename;
+}
+
+DuplicateRule loadStoredRule()
+{
+    appState().duplicateNamePolicy =
+        SettingsCatalogue::readText(SettingsCatalogue::DuplicateNamePolicy);
+    return ruleFromText(appState().duplicateNamePolicy);
+}
+
+void storeRule(DuplicateRule rule)
+{
+    appState().duplicateNamePolicy = captionOf(rule);
+    SettingsCatalogue::write(SettingsCatalogue::DuplicateNamePolicy,
+                             appState().duplicateNamePolicy);
+}
+
+QString folderWithSeparator(const QString& folder)
+{
+    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString savedPath(const QString& folder, const QString& name, const QString& type)
+{
+    return withType(folder + name, type);
+}
+
+QString counterSuffix(int counter)
+{
+    return QLatin1Char('[') + QStringLiteral("%1").arg(counter, 3, 10, QLatin1Char('0')) +
+           QLatin1Char(']');
+}
+
+bool 确定是需要下载(DownloadList& list, int position, DuplicateRule rule)
+{
+    const QString path = savedPath(folderWithSeparator(list.folder(position)), list.name(position),
+                                   list.type(position));
+    if (rule != DuplicateRule::Skip || !FileUtils::FileExists(path))
+        return true;
+    const QString length = QString::number(QFileInfo(path).size());
+    list.setState(position, DownloadState::Completed);
+    list.setSizeText(position, length);
+    list.setReceivedText(position, length);
+    list.setPercentText(position, QStringLiteral("已存在，跳过"));
+    return false;
+}
+
+QString 重命名保存路径(const QString& folder, const QString& name, const QString& type,
+                       DuplicateRule rule, QString* newName)
+{
+    const QString dir = folderWithSeparator(folder);
+    const QString path = dir + withType(name, type);
+    if (newName)
+        *newName = name;
+    if (rule == DuplicateRule::Overwrite || !FileUtils::FileExists(path))
+        return path;
+
+    int counter = 0;
+    QString base = name;
+    const qsizetype open = name.lastIndexOf(QLatin1Char('['));
+    const qsizetype close = name.lastIndexOf(QLatin1Char(']'));
+    if (open >= 0 && close > open && counterValue(name.mid(open + 1, close - open - 1), &counter))
+        base = name.left(open);
+    base.replace(QLatin1Char('['), QStringLiteral("『"));
+    base.replace(QLatin1Char(']'), QStringLiteral("』"));
+
+    QString chosen = counter != 0 ? base + counterSuffix(counter) : base;
+    while (FileUtils::FileExists(dir + withType(chosen, type))) {
+        ++counter;
+        chosen = base + counterSuffix(counter);
+    }
+    if (newName)
+        *newName = chosen;
+    return dir + withType(chosen, type);
+}
+
+} // namespace SavedNaming

@@ -1,0 +1,99 @@
+#include "core/harvest/harvestanalysis.h"
+
+#include "core/download/downloadengine.h"
+#include "core/harvest/harvestlist.h"
+#include "core/base/messageloop.h"
+#include "core/files/fileutils.h"
+#include "core/base/appstate.h"
+
+#include <QScopedValueRollback>
+#include <QSet>
+
+HarvestAnalysis::HarvestAnalysis(HarvestList& list, DownloadEngine& engine, qint16& analysisStop)
+    : m_list(list), m_engine(engine), m_analysisStop(analysisStop)
+{
+}
+
+bool HarvestAnalysis::picks(AnalysisPick pick, const QString& state)
+{
+    switch (pick) {
+    case AnalysisPick::Unanalysed:
+        return state.isEmpty();
+    case AnalysisPick::Failed:
+        return state.contains(QStringLiteral("失败"), Qt::CaseInsensitive);
+    case AnalysisPick::Selected:
+    case AnalysisPick::All:
+        return true;
+    }
+    return false;
+}
+
+void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
+{
+    // A command chosen again while one runs (its events are let through) is ignored.
+    if (m_running)
+        return;
+    const QScopedValueRollback<bool> running(m_running, true);
+    m_analysisStop = 0;
+    showProgress(true);
+    MessageLoop::turn(0);
+
+    if (!m_list.isEmpty()) {
+        AppState& state = appState();
+        // With the prompt on, rows already carry the folder chosen when they were harvested.
+        if (state.promptSaveFolderOnHarvest == 1)
+            state.saveDialogCancelled = 0;
+        else
+            chooseSaveFolder();
+        if (state.saveDialogCancelled == 0) {
+            const QSet<int> selected(selectedRows.cbegin(), selectedRows.cend());
+            const int n = m_list.count();
+            for (int row = 0; row < n && row < m_list.count(); ++row) {
+                const bool picked = pick == AnalysisPick::Selected
+                                        ? selected.contains(row)
+                                        : picks(pick, m_list.entry(row).state);
+                if (picked)
+                    分析列表(row);
+                if ((picked || pick == AnalysisPick::Selected) && m_analysisStop == -1)
+                    break;
+            }
+        }
+    }
+
+    showProgress(false);
+    m_analysisStop = -1;
+    m_engine.requestShow(false);
+}
+
+void HarvestAnalysis::分析列表(int row)
+{
+    if (row < 0 || row >= m_list.count())
+        return;
+    const ResourceEntry entry = m_list.entry(row);
+    m_list.setState(row, AnalysingText);
+    MessageLoop::turn(0);
+    加入下载列表(m_engine.list(), entry.address, entry.title, entry.type, entry.folder,
+                 entry.pageAddress);
+    // Events may have changed the list meanwhile; the row is found again by its key.
+    const int now = m_list.findByKey(entry.address);
+    if (now >= 0)
+        m_list.setState(now, AnalysedText);
+}
+
+void HarvestAnalysis::加入下载列表(DownloadList& list, const QString& address, const QString& title,
+                                   const QString& type, const QString& folder,
+                                   const QString& pageAddress)
+{
+    const AppState& state = appState();
+    const QString cleanTitle = FileUtils::RemoveLineBreaks(title).trimmed();
+    const QString addressName =
+        FileUtils::GetLegalFileName(FileUtils::GetFileNameFromPath(address, true));
+    QString name =
+        state.useAddressFileName != 0 ? addressName : FileUtils::GetLegalFileName(cleanTitle);
+    // A title made only of forbidden characters would leave the file without a name.
+    if (name.isEmpty())
+        name = addressName;
+    if (name.isEmpty())
+        name = QStringLiteral("未命名");
+    list.add(address, name, type, folder.isEmpty() ? state.saveFolder : folder, pageAddress);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class DownloadEngine;
+class DownloadList;
+class HarvestList;
+
+// Which rows of the harvest list an analysis command hands to the download list.
+enum class AnalysisPick {
+    Unanalysed, // "分析未分析项": state empty
+    Failed,     // "分析失败项": state contains "失败"
+    Selected,   // "分析选中项"
+    All,        // "分析全部"
+};
+
+// The analysis commands of the search window: each picked row is marked and handed to the
+// download window's list. The window supplies its stop flag and shows the progress panel;
+// the hooks default to the real chooser and download window.
+class HarvestAnalysis final
+{
+public:
+    static inline const QString ProgressText = QStringLiteral("正在分析下载,请稍候...");
+    static inline const QString AnalysingText = QStringLiteral("正在分析");
+    static inline const QString AnalysedText = QStringLiteral("分析完成");
+
+    // analysisStop: the window's flag, -1 when idle or asked to stop, 0 while running.
+    HarvestAnalysis(HarvestList& list, DownloadEngine& engine, qint16& analysisStop);
+
+    // Shows (true) or hides the progress panel with ProgressText.
+    std::function<void(bool)> showProgress = [](bool) {};
+    // Shows the save-folder chooser modally.
+    std::function<void()> chooseSaveFolder = [] {};
+
+    // One of the four commands; selectedRows (0-based) only matter for Selected.
+    void run(AnalysisPick pick, const QList<int>& selectedRows = {});
+    // "停止": the running command ends after its current row.
+    void stop() { m_analysisStop = -1; }
+    // Marks one row (0-based) and hands it over.
+    void 分析列表(int row);
+
+    static bool picks(AnalysisPick pick, const QString& state);
+
+    // The hand-off: one download row from a harvested entry. The name is the address's file
+    // name (when useAddressFileName is set) or the title, made a legal file name; an empty
+    // folder takes the shared save folder. An address already listed adds nothing.
+    static void 加入下载列表(DownloadList& list, const QString& address, const QString& title,
+                             const QString& type, const QString& folder,
+                             const QString& pageAddress);
+private:
+    HarvestList& m_list;
+    DownloadEngine& m_engine;
+    qint16& m_analysisStop;
+    bool m_running = false;
+};

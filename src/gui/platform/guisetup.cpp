@@ -1,0 +1,37 @@
+#include "gui/platform/guisetup.h"
+
+#include "core/base/prompter.h"
+#include "gui/platform/desktoplauncher.h"
+#include "gui/platform/qtprompter.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <unistd.h>
+
+// Resources compiled into a static library must be registered by hand.
+static void initProgramResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+namespace GuiSetup {
+
+void beforeApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+        // Chromium refuses its sandbox as root; only then is it turned off.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        std::fputs("澄岚资源助手: running as root, browser sandbox turned off\n", stderr);
+    }
+}
+
+void afterApplication()
+{
+    initProgramResources();
+    static QtPrompter dialogs;
+    Prompter::setInstance(&dialogs);
+    DesktopLauncher::install();
+}
+
+} // namespace GuiSetup

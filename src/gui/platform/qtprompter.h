@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/base/prompter.h"
+
+// The real dialogs, parented to the active window.
+class QtPrompter final : public Prompter
+{
+public:
+    PromptAnswer message(MessageLook look, const QString& text, const QString& title) override;
+    std::optional<QString> inputBox(const QString& prompt, const QString& title,
+                                    const QString& defaultText) override;
+    QString openFileName(const QString& title, const QString& folder,
+                         const QString& filter) override;
+    QString saveFileName(const QString& title, const QString& suggestedPath,
+                         const QString& filter) override;
+    QString pickFolder(const QString& title, const QString& startFolder) override;
+    QString clipboardText() override;
+    void setClipboardText(const QString& text) override;
+};

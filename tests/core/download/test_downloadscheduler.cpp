@@ -1,0 +1,414 @@
+#include "core/download/downloadlist.h"
+#include "core/download/downloadscheduler.h"
+#include "core/download/downloadsession.h"
+#include "core/download/singletransfer.h"
+#include "core/base/clock.h"
+#include "core/net/inetcontrol.h"
+#include "core/base/settingsstore.h"
+#include "core/base/userpaths.h"
+#include "core/base/appstate.h"
+#include "core/base/settingscatalogue.h"
+#include "support/fakesiteprocess.h"
+#include "support/scriptedprompter.h"
+#include "support/testenvironment.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace SettingsCatalogue;
+
+namespace {
+
+// The scheduler with its list, both roads' stand-ins and a record of what it asked for.
+struct Bench
+{
+    DownloadList list;
+    DownloadSession session;
+    InetControl inet;
+    SingleTransfer single{list, session, inet};
+    DownloadScheduler scheduler{list, session, inet, single};
+    QTemporaryDir dir;
+    QSet<int> loadedSlots;
+    QList<QPair<int, int>> started; // slot, row
+    QList<int> sounds;
+    int failedRequeues = 0;
+    int pageRequeues = 0;
+
+    Bench()
+    {
+        scheduler.slotLoaded = [this](int k) { return loadedSlots.contains(k); };
+        scheduler.startSlot = [this](int k, int position, const QString&, const QString&) {
+            loadedSlots.insert(k);
+            started << qMakePair(k, position);
+        };
+        scheduler.unloadSlot = [this](int k) { loadedSlots.remove(k); };
+        scheduler.playSound = [this](int sound) { sounds << sound; };
+        scheduler.redownloadFailed = [this] { ++failedRequeues; };
+        scheduler.redownloadWebPages = [this] { ++pageRequeues; };
+    }
+
+    void addRows(int count, const QString& addressBase = QStringLiteral("http://h/"))
+    {
+        const int first = list.count() + 1;
+        for (int i = first; i < first + count; ++i)
+            list.add(addressBase + QString::number(i), QStringLiteral("f") + QString::number(i),
+                     QStringLiteral("doc"), dir.path(), {});
+    }
+};
+
+} // namespace
+
+class TestDownloadScheduler : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeSiteProcess m_site;
+    AdjustableClock m_clock;
+
+private slots:
+    void initTestCase() { QVERIFY(m_site.start()); }
+
+    void init()
+    {
+        resetAppState();
+        QFile::remove(UserPaths::settingsFile());
+        SettingsStore::reload();
+        appState().maxFileSizeMB = 10;
+        appState().downloadMethod = 2;
+        Clock::setInstance(&m_clock);
+    }
+
+    void cleanup() { Clock::setInstance(nullptr); }
+
+    void tick_emptyListSwitchesOff()
+    {
+        Bench bench;
+        bench.scheduler.StartDownloads();
+        QVERIFY(bench.scheduler.isRunning());
+        bench.scheduler.schedulerTick();
+        QVERIFY(!bench.scheduler.isRunning());
+    }
+
+    void tick_pauseCountsFromTheLastTransfer()
+    {
+        Bench bench;
+        appState().downloadMethod = 1;
+        bench.list.add(m_site.url(QStringLiteral("/dl/file?kind=pdf&ct=application/pdf")),
+                       QStringLiteral("a"), {}, bench.dir.path(), {});
+        bench.scheduler.pauseSeconds = 5;
+        bench.session.lastTransferTime = float(m_clock.secondsSinceMidnight());
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.list.state(1), DownloadState::Waiting);
+        m_clock.advanceSeconds(4);
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.list.state(1), DownloadState::Waiting);
+        m_clock.advanceSeconds(2);
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.list.state(1), DownloadState::Completed);
+        QCOMPARE(bench.session.slotItems[1], qint16(1));
+        QVERIFY(bench.list.folder(1).endsWith(QLatin1Char('/')));
+        QVERIFY(QFile::exists(bench.dir.filePath(QStringLiteral("a.pdf"))));
+    }
+
+    void tick_singleRoadStartsNothingWhileBusy()
+    {
+        Bench bench;
+        appState().downloadMethod = 1;
+        bench.addRows(1);
+        bench.session.transferBusy = -1;
+        m_clock.advanceSeconds(2);
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.list.state(1), DownloadState::Waiting);
+        QVERIFY(bench.list.item(1).untried());
+    }
+
+    void tick_parallelFillsEveryFreeSlotAtOnce()
+    {
+        Bench bench;
+        bench.addRows(10);
+        bench.scheduler.threadCount = 3;
+        m_clock.advanceSeconds(2);
+        bench.scheduler.schedulerTick();
+        const QList<QPair<int, int>> expected{{1, 1}, {2, 2}, {3, 3}};
+        QCOMPARE(bench.started, expected);
+        QCOMPARE(bench.list.countInState(DownloadState::Downloading), 3);
+        QCOMPARE(bench.session.slotItems[3], qint16(3));
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.started.size(), 3); // every slot busy
+        bench.loadedSlots.remove(2);
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.started.last(), qMakePair(2, 4));
+    }
+
+    void tick_skippedRowGivesWayInTheSameTick()
+    {
+        Bench bench;
+        bench.addRows(2);
+        QFile present(bench.dir.filePath(QStringLiteral("f1.doc")));
+        QVERIFY(present.open(QIODevice::WriteOnly));
+        present.write("abc");
+        present.close();
+        bench.scheduler.duplicateRule = [] { return DuplicateRule::Skip; };
+        bench.scheduler.threadCount = 1;
+        m_clock.advanceSeconds(2);
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.list.state(1), DownloadState::Completed);
+        QCOMPARE(bench.list.percentText(1), QStringLiteral("已存在，跳过"));
+        QCOMPARE(bench.list.sizeText(1), QStringLiteral("3"));
+        QCOMPARE(bench.started, (QList<QPair<int, int>>{{1, 2}}));
+    }
+
+    void tick_parallelRenamesBeforeStarting()
+    {
+        Bench bench;
+        bench.addRows(1);
+        QFile present(bench.dir.filePath(QStringLiteral("f1.doc")));
+        QVERIFY(present.open(QIODevice::WriteOnly));
+        present.close();
+        QString startedPath;
+        bench.scheduler.startSlot = [&](int, int, const QString&, const QString& path) {
+            startedPath = path;
+        };
+        m_clock.advanceSeconds(2);
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.list.name(1), QStringLiteral("f1[001]"));
+        QCOMPARE(startedPath, bench.dir.filePath(QStringLiteral("f1[001].doc")));
+    }
+
+    void supervisor_listFinishedStopsWithSound()
+    {
+        Bench bench;
+        bench.addRows(2);
+        bench.list.setState(1, DownloadState::Completed);
+        bench.list.setState(2, DownloadState::Failed);
+        bench.scheduler.sounds = true;
+        bench.scheduler.StartDownloads();
+        QSignalSpy enabled(&bench.scheduler, &DownloadScheduler::downloadAllEnabledChanged);
+        QSignalSpy running(&bench.scheduler, &DownloadScheduler::runningChanged);
+        bench.scheduler.supervisorTick();
+        QVERIFY(!bench.scheduler.isRunning());
+        QCOMPARE(bench.sounds, QList<int>{102});
+        QCOMPARE(enabled.first().at(0).toBool(), true);
+        QCOMPARE(running.first().at(0).toBool(), false);
+    }
+
+    void supervisor_autoStartWhenRowsAreUntried()
+    {
+        Bench bench;
+        bench.addRows(1);
+        bench.scheduler.supervisorTick();
+        QVERIFY(!bench.scheduler.isRunning());
+        bench.scheduler.autoStart = true;
+        bench.scheduler.supervisorTick();
+        QVERIFY(bench.scheduler.isRunning());
+    }
+
+    void supervisor_autoRedownload_data()
+    {
+        QTest::addColumn<int>("what");
+        QTest::addColumn<int>("failedRequeues");
+        QTest::addColumn<int>("pageRequeues");
+        QTest::newRow("failed rows") << 0 << 1 << 0;
+        QTest::newRow("web pages") << 1 << 0 << 1;
+        QTest::newRow("both") << 2 << 1 << 1;
+    }
+
+    void supervisor_autoRedownload()
+    {
+        QFETCH(int, what);
+        QFETCH(int, failedRequeues);
+        QFETCH(int, pageRequeues);
+        Bench bench;
+        bench.addRows(1);
+        bench.list.setState(1, DownloadState::Completed);
+        bench.scheduler.autoRedownload = true;
+        bench.scheduler.redownloadWhat = what;
+        bench.scheduler.sounds = true;
+        bench.scheduler.StartDownloads();
+        // Nothing failed and the list is finished: off (with sound) and on again each tick.
+        bench.scheduler.supervisorTick();
+        QVERIFY(bench.scheduler.isRunning());
+        QCOMPARE(bench.sounds, QList<int>{102});
+        QCOMPARE(bench.failedRequeues, failedRequeues);
+        QCOMPARE(bench.pageRequeues, pageRequeues);
+        bench.scheduler.supervisorTick();
+        QCOMPARE(bench.sounds, (QList<int>{102, 102}));
+    }
+
+    void supervisor_fiveFailuresOrPagesStop_data()
+    {
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("five failed") << 5 << 0 << true;
+        QTest::newRow("three failed, two pages") << 3 << 2 << true;
+        QTest::newRow("four") << 2 << 2 << false;
+    }
+
+    void supervisor_fiveFailuresOrPagesStop()
+    {
+        QFETCH(int, failed);
+        QFETCH(int, pages);
+        QFETCH(bool, stops);
+        Bench bench;
+        bench.addRows(failed + pages + 1);
+        for (int i = 1; i <= failed; ++i)
+            bench.list.setState(i, DownloadState::Failed);
+        for (int i = failed + 1; i <= failed + pages; ++i)
+            bench.list.setType(i, i % 2 ? QStringLiteral("HTM") : QStringLiteral("html"));
+        QCOMPARE(bench.scheduler.CountErrorAndPageItems(), failed + pages);
+        bench.scheduler.stopOnFailures = true;
+        bench.scheduler.sounds = true;
+        bench.scheduler.StartDownloads();
+        bench.scheduler.supervisorTick();
+        QCOMPARE(bench.scheduler.isRunning(), !stops);
+        QCOMPARE(bench.sounds, stops ? QList<int>{102} : QList<int>{});
+    }
+
+    void supervisor_transferBusyFollowsTheRoads()
+    {
+        Bench bench;
+        bench.addRows(1);
+        bench.scheduler.threadCount = 2;
+        bench.loadedSlots.insert(2);
+        bench.scheduler.StartDownloads();
+        bench.scheduler.supervisorTick();
+        QCOMPARE(bench.session.transferBusy, qint16(-1));
+        bench.loadedSlots.clear();
+        bench.scheduler.supervisorTick();
+        QCOMPARE(bench.session.transferBusy, qint16(0));
+
+        appState().downloadMethod = 1;
+        bench.session.transferBusy = -1;
+        bench.scheduler.supervisorTick(); // scheduler on: unchanged
+        QCOMPARE(bench.session.transferBusy, qint16(-1));
+        bench.scheduler.StopAllDownloads();
+        bench.session.transferBusy = -1;
+        bench.scheduler.supervisorTick();
+        QCOMPARE(bench.session.transferBusy, qint16(0));
+    }
+
+    void stop_failsRunningRowsAndFreesSlots()
+    {
+        Bench bench;
+        bench.addRows(3);
+        bench.list.setState(1, DownloadState::Downloading);
+        bench.list.setPercentText(1, QStringLiteral("40%"));
+        bench.list.setState(2, DownloadState::Downloading);
+        bench.loadedSlots = {1, 2};
+        bench.scheduler.autoStart = true;
+        bench.scheduler.autoRedownload = true;
+        bench.session.transferBusy = -1;
+        bench.scheduler.StartDownloads();
+        QSignalSpy cleared(&bench.scheduler, &DownloadScheduler::automaticOptionsCleared);
+        bench.scheduler.StopAllDownloads();
+        QVERIFY(!bench.scheduler.isRunning());
+        QVERIFY(bench.loadedSlots.isEmpty());
+        QCOMPARE(bench.list.state(1), DownloadState::Failed);
+        QCOMPARE(bench.list.percentText(1), QStringLiteral("40%"));
+        QCOMPARE(bench.list.state(2), DownloadState::Failed);
+        QCOMPARE(bench.list.state(3), DownloadState::Waiting);
+        QVERIFY(!bench.scheduler.autoStart && !bench.scheduler.autoRedownload);
+        QCOMPARE(cleared.size(), 1);
+        QCOMPARE(bench.session.transferBusy, qint16(0));
+    }
+
+    void stop_endsARunningSingleTransferAsCancelled()
+    {
+        Bench bench;
+        appState().downloadMethod = 1;
+        bench.list.add(m_site.url(QStringLiteral("/dl/stall")), QStringLiteral("s"), {},
+                       bench.dir.path(), {});
+        QTimer::singleShot(500, &bench.scheduler, [&bench] { bench.scheduler.StopAllDownloads(); });
+        m_clock.advanceSeconds(2);
+        bench.scheduler.StartDownloads();
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.list.state(1), DownloadState::Failed);
+        QCOMPARE(bench.list.sizeText(1), QStringLiteral("下载取消"));
+        QVERIFY(!QFile::exists(bench.dir.filePath(QStringLiteral("s.pdf"))));
+    }
+
+    void method_switchAndLabel()
+    {
+        appState().downloadMethod = 2;
+        QCOMPARE(DownloadScheduler::switchDownloadMethod(), qint16(1));
+        QCOMPARE(DownloadScheduler::methodLabel(appState().downloadMethod),
+                 QStringLiteral("下载方式：1"));
+        QCOMPARE(DownloadScheduler::switchDownloadMethod(), qint16(2));
+    }
+
+    void load_readsSettings_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("expectedIndex");
+        QTest::newRow("method 2 restores the thread index") << "2" << 4;
+        QTest::newRow("method 1 keeps 1") << "1" << 0;
+    }
+
+    void load_readsSettings()
+    {
+        QFETCH(QString, method);
+        QFETCH(int, expectedIndex);
+        write(DownloadMethod, method);
+        write(ThreadCount, QStringLiteral("4"));
+        write(ProxyEnabled, QStringLiteral("1"));
+        write(ProxyAddress, QStringLiteral("127.0.0.1"));
+        write(ProxyPort, QStringLiteral("3128"));
+        write(MaxFileSizeMB, QStringLiteral("2.5"));
+        Bench bench;
+        bench.scheduler.pauseSeconds = 9;
+        QCOMPARE(bench.scheduler.load(), expectedIndex);
+        QCOMPARE(appState().downloadMethod, qint16(method.toInt()));
+        QCOMPARE(bench.scheduler.threadCount, expectedIndex + 1);
+        QCOMPARE(appState().proxyEnabled, qint16(1));
+        QCOMPARE(appState().proxyAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(appState().proxyPort, QStringLiteral("3128"));
+        QCOMPARE(appState().maxFileSizeMB, 2.5);
+        QCOMPARE(bench.scheduler.pauseSeconds, 0);
+        QVERIFY(bench.scheduler.Timer1.isActive());
+        QCOMPARE(double(bench.session.lastTransferTime),
+                 double(float(m_clock.secondsSinceMidnight())));
+    }
+
+    void unload_asksWhileTheListIsUnfinished_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("no keeps the window") << int(PromptAnswer::No) << false;
+        QTest::newRow("yes closes it") << int(PromptAnswer::Yes) << true;
+    }
+
+    void unload_asksWhileTheListIsUnfinished()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        ScriptedPrompter prompter;
+        prompter.expectMessage(DownloadScheduler::unloadQuestion(), PromptAnswer(answer));
+        Bench bench;
+        bench.addRows(1);
+        bench.scheduler.Timer1.start();
+        appState().downloadMethod = 1;
+        QCOMPARE(bench.scheduler.unload(DuplicateRule::Skip, 3), closes);
+        QVERIFY(prompter.allAnswered());
+        QCOMPARE(readText(DuplicateNamePolicy), QStringLiteral("跳过"));
+        QCOMPARE(readText(DownloadMethod), QStringLiteral("1"));
+        QCOMPARE(bench.scheduler.Timer1.isActive(), !closes);
+        QCOMPARE(readText(ThreadCount), closes ? QStringLiteral("3") : QStringLiteral("2"));
+    }
+
+    void unload_finishedListClosesWithoutAsking()
+    {
+        ScriptedPrompter prompter;
+        Bench bench;
+        bench.addRows(1);
+        bench.list.setState(1, DownloadState::Completed);
+        QVERIFY(bench.scheduler.unload(DuplicateRule::Rename, 0));
+        QVERIFY(prompter.shownMessages().isEmpty());
+    }
+};
+
+ZIYUAN_CORE_TEST_MAIN(TestDownloadScheduler)
+#include "test_downloadscheduler.moc"

@@ -1,0 +1,285 @@
+#include "core/download/downloadlist.h"
+#include "core/download/downloadsession.h"
+#include "core/download/paralleltransfer.h"
+#include "core/base/clock.h"
+#include "core/net/downloader.h"
+#include "core/base/appstate.h"
+#include "support/fakesiteprocess.h"
+#include "support/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+class TestParallelDownload : public QObject
+{
+    Q_OBJECT
+
+    FakeSiteProcess m_site;
+    QTemporaryDir m_dir;
+
+    // A list with one row per address, all in the temporary folder.
+    static void fill(DownloadList& list, const QString& folder, int rows)
+    {
+        for (int i = 1; i <= rows; ++i)
+            list.add(QStringLiteral("http://h/%1").arg(i), QStringLiteral("row%1").arg(i),
+                     QStringLiteral("bin"), folder + QLatin1Char('/'), {});
+    }
+
+    // Starts row `position` in slot k the way the scheduler does.
+    void start(ParallelTransfer& road, DownloadList& list, DownloadSession& session, int k,
+               int position, const QString& path)
+    {
+        session.slotItems[size_t(k)] = qint16(position);
+        road.多线程下载(k, position, m_site.url(path), list.fullPath(position));
+    }
+
+    QStringList leftovers() const
+    {
+        QStringList names = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+        return names.filter(QStringLiteral(".part"));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_site.start()); }
+
+    void init()
+    {
+        resetAppState();
+        appState().maxFileSizeMB = 10;
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void chooseAddress_data()
+    {
+        QTest::addColumn<QString>("addresses");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("one") << "A"
+                             << "A";
+        QTest::newRow("two") << "A|B"
+                             << "A";
+        QTest::newRow("three") << "A|B|C"
+                               << "A";
+        QTest::newRow("empty first") << "|B"
+                                     << "";
+    }
+
+    void chooseAddress()
+    {
+        QFETCH(QString, addresses);
+        QFETCH(QString, chosen);
+        QCOMPARE(ParallelTransfer::选择url(addresses), chosen);
+    }
+
+    void swapAddresses_data()
+    {
+        QTest::addColumn<QString>("addresses");
+        QTest::addColumn<QStringList>("rotations"); // after one, two, three swaps
+        QTest::newRow("two") << "A|B" << QStringList{"B|A", "A|B", "B|A"};
+        QTest::newRow("three") << "A|B|C" << QStringList{"C|A|B", "B|C|A", "A|B|C"};
+        QTest::newRow("single") << "A" << QStringList{"A", "A", "A"};
+        QTest::newRow("four stay") << "A|B|C|D" << QStringList{"A|B|C|D", "A|B|C|D", "A|B|C|D"};
+        QTest::newRow("empty") << "" << QStringList{"", "", ""};
+    }
+
+    void swapAddresses()
+    {
+        QFETCH(QString, addresses);
+        QFETCH(QStringList, rotations);
+        QString current = addresses;
+        for (const QString& expected : rotations) {
+            current = ParallelTransfer::对调url(current);
+            QCOMPARE(current, expected);
+        }
+    }
+
+    void progress_updatesRowTexts_data()
+    {
+        QTest::addColumn<qint64>("read");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QStringList>("texts"); // size, received, percent
+        QTest::newRow("a third") << qint64(1) << qint64(3) << QStringList{"3", "1", "33%"};
+        QTest::newRow("all") << qint64(2048) << qint64(2048) << QStringList{"2048", "2048", "100%"};
+        QTest::newRow("no total") << qint64(10) << qint64(0) << QStringList{"", "", ""};
+        QTest::newRow("read beyond total") << qint64(11) << qint64(10) << QStringList{"", "", ""};
+    }
+
+    void progress_updatesRowTexts()
+    {
+        QFETCH(qint64, read);
+        QFETCH(qint64, total);
+        QFETCH(QStringList, texts);
+        DownloadList list;
+        DownloadSession session;
+        fill(list, m_dir.path(), 1);
+        list.setState(1, DownloadState::Downloading);
+        session.slotItems[2] = 1;
+        ParallelTransfer road(list, session);
+        road.onDownloadProgress(2, read, total);
+        QCOMPARE((QStringList{list.sizeText(1), list.receivedText(1), list.percentText(1)}), texts);
+        QCOMPARE(list.state(1), DownloadState::Downloading);
+    }
+
+    void complete_completedOnlyAtHundredPercent_data()
+    {
+        QTest::addColumn<qint64>("read");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("whole") << qint64(500) << qint64(500) << int(DownloadState::Completed)
+                               << "100%";
+        QTest::newRow("short") << qint64(499) << qint64(500) << int(DownloadState::Failed) << "99%";
+        QTest::newRow("no counts") << qint64(0) << qint64(0) << int(DownloadState::Failed) << "";
+    }
+
+    void complete_completedOnlyAtHundredPercent()
+    {
+        QFETCH(qint64, read);
+        QFETCH(qint64, total);
+        QFETCH(int, state);
+        QFETCH(QString, percent);
+        DownloadList list;
+        DownloadSession session;
+        fill(list, m_dir.path(), 1);
+        list.setState(1, DownloadState::Downloading);
+        session.slotItems[1] = 1;
+        ParallelTransfer road(list, session);
+        QSignalSpy panel(&road, &ParallelTransfer::panelText);
+        road.onDownloadComplete(1, read, total);
+        QCOMPARE(int(list.state(1)), state);
+        QCOMPARE(list.percentText(1), percent);
+        QCOMPARE(panel.count(), 1);
+        QCOMPARE(panel.first().value(1).toString(), QStringLiteral("完成下载:row1"));
+        QVERIFY(session.lastTransferTime > 0);
+    }
+
+    void error_failsRowKeepingTexts()
+    {
+        DownloadList list;
+        DownloadSession session;
+        fill(list, m_dir.path(), 1);
+        list.setState(1, DownloadState::Downloading);
+        session.slotItems[3] = 1;
+        ParallelTransfer road(list, session);
+        road.onDownloadProgress(3, 40, 100);
+        road.onDownloadError(3);
+        QCOMPARE(list.state(1), DownloadState::Failed);
+        QCOMPARE(list.percentText(1), QStringLiteral("40%"));
+        QVERIFY(session.lastTransferTime > 0);
+    }
+
+    void elementZeroAndEmptySlots_changeNothing()
+    {
+        DownloadList list;
+        DownloadSession session;
+        fill(list, m_dir.path(), 1);
+        list.setState(1, DownloadState::Downloading);
+        session.slotItems[0] = 1; // never consulted
+        session.slotItems[4] = 7; // no such row
+        ParallelTransfer road(list, session);
+        for (int k : {0, 4, 5}) {
+            road.onDownloadProgress(k, 50, 100);
+            road.onDownloadComplete(k, 100, 100);
+            road.onDownloadError(k);
+        }
+        QCOMPARE(list.state(1), DownloadState::Downloading);
+        QVERIFY(list.item(1).untried());
+        QCOMPARE(session.lastTransferTime, 0.0f);
+        QVERIFY(road.isLoaded(0));
+        QCOMPARE(road.CountDownloaderControls(), 1);
+    }
+
+    void sizeLimit_announcedTotalAboveLimit_skipsAndFreesSlot()
+    {
+        DownloadList list;
+        DownloadSession session;
+        fill(list, m_dir.path(), 1);
+        appState().maxFileSizeMB = 0.01; // about 10 KB
+        ParallelTransfer road(list, session);
+        start(road, list, session, 1, 1, QStringLiteral("/dl/file?kind=pdf&size=50000"));
+        QVERIFY(road.isLoaded(1));
+        QTRY_VERIFY_WITH_TIMEOUT(list.state(1) == DownloadState::Completed, 10000);
+        QCOMPARE(list.percentText(1), QStringLiteral("大文件，跳过"));
+        QCOMPARE(list.sizeText(1), QStringLiteral("50000"));
+        QVERIFY(!road.isLoaded(1));
+        QTest::qWait(100);
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void threeSlots_finishTogether_eachOwnRow()
+    {
+        DownloadList list;
+        DownloadSession session;
+        fill(list, m_dir.path(), 3);
+        ParallelTransfer road(list, session);
+        const float before = float(Clock::instance().secondsSinceMidnight());
+        start(road, list, session, 1, 1, QStringLiteral("/dl/file?kind=pdf&size=3000"));
+        start(road, list, session, 2, 2, QStringLiteral("/dl/file?kind=doc&size=4000"));
+        start(road, list, session, 3, 3, QStringLiteral("/dl/file?kind=text&size=5000&nolen=1"));
+        QCOMPARE(road.CountDownloaderControls(), 4);
+        QCOMPARE(session.transferBusy, qint16(-1));
+        for (int position = 1; position <= 3; ++position)
+            QCOMPARE(list.state(position), DownloadState::Downloading);
+
+        QTRY_COMPARE_WITH_TIMEOUT(road.CountDownloaderControls(), 1, 10000);
+        const QStringList sizes{"3000", "4000", "5000"};
+        const QStringList types{"pdf", "doc", "bin"};
+        for (int position = 1; position <= 3; ++position) {
+            QCOMPARE(list.state(position), DownloadState::Completed);
+            QCOMPARE(list.sizeText(position), sizes[position - 1]);
+            QCOMPARE(list.receivedText(position), sizes[position - 1]);
+            QCOMPARE(list.percentText(position), QStringLiteral("100%"));
+            QCOMPARE(list.type(position), types[position - 1]); // corrected from the bytes
+            QCOMPARE(QFileInfo(list.fullPath(position)).size(), sizes[position - 1].toLongLong());
+        }
+        QVERIFY(session.lastTransferTime >= before);
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void fallbackAndResetOutcomes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("state");
+        QTest::newRow("fallback after a broken first read")
+            << "/parallel/flaky?key=road&size=3000" << int(DownloadState::Completed);
+        QTest::newRow("reset mid-body") << "/dl/reset" << int(DownloadState::Failed);
+        QTest::newRow("nothing at all")
+            << "/dl/file?kind=zeros&size=0&nolen=1" << int(DownloadState::Failed);
+    }
+
+    void fallbackAndResetOutcomes()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, state);
+        DownloadList list;
+        DownloadSession session;
+        fill(list, m_dir.path(), 1);
+        ParallelTransfer road(list, session);
+        start(road, list, session, 1, 1, path);
+        QTRY_VERIFY_WITH_TIMEOUT(!road.isLoaded(1), 10000);
+        QCOMPARE(int(list.state(1)), state);
+        QTest::qWait(50);
+        QCOMPARE(leftovers(), QStringList());
+    }
+
+    void unloadAll_stopsEveryElement()
+    {
+        DownloadList list;
+        DownloadSession session;
+        fill(list, m_dir.path(), 2);
+        ParallelTransfer road(list, session);
+        start(road, list, session, 1, 1, QStringLiteral("/dl/stall"));
+        start(road, list, session, 2, 2, QStringLiteral("/dl/stall"));
+        QCOMPARE(road.CountDownloaderControls(), 3);
+        road.unloadAll();
+        road.unload(5); // not loaded: passed over
+        QCOMPARE(road.CountDownloaderControls(), 1);
+        QTest::qWait(100);
+        QCOMPARE(leftovers(), QStringList());
+    }
+};
+
+ZIYUAN_CORE_TEST_MAIN(TestParallelDownload)
+#include "test_paralleltransfer.moc"

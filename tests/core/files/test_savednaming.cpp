@@ -1,0 +1,165 @@
+#include "core/download/downloadlist.h"
+#include "core/files/savednaming.h"
+#include "core/base/settingsstore.h"
+#include "core/base/appstate.h"
+#include "core/base/settingscatalogue.h"
+#include "support/testenvironment.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using namespace SavedNaming;
+
+namespace {
+
+void touch(const QString& path, const QByteArray& bytes = "x")
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+} // namespace
+
+class TestSavedNaming : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rename_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("expectedFile");
+        QTest::addColumn<QString>("expectedName");
+        QTest::newRow("absent") << "a"
+                                << "doc" << QStringList{} << "a.doc"
+                                << "a";
+        QTest::newRow("present: first counter") << "a"
+                                                << "doc" << QStringList{"a.doc"} << "a[001].doc"
+                                                << "a[001]";
+        QTest::newRow("own counter taken further")
+            << "a[3]"
+            << "doc" << QStringList{"a[3].doc", "a[003].doc"} << "a[004].doc"
+            << "a[004]";
+        QTest::newRow("not numeric: corner brackets")
+            << "x[ab]"
+            << "doc" << QStringList{"x[ab].doc"} << "x『ab』.doc"
+            << "x『ab』";
+        QTest::newRow("counter with text after it")
+            << "b[12]note"
+            << "doc" << QStringList{"b[12]note.doc"} << "b[012].doc"
+            << "b[012]";
+        QTest::newRow("absent keeps brackets") << "y[1]"
+                                               << "doc" << QStringList{} << "y[1].doc"
+                                               << "y[1]";
+        QTest::newRow("counter 999 taken: 1000")
+            << "c[999]"
+            << "doc" << QStringList{"c[999].doc"} << "c[1000].doc"
+            << "c[1000]";
+        QTest::newRow("no type: no dot") << "n"
+                                         << "" << QStringList{"n"} << "n[001]"
+                                         << "n[001]";
+        QTest::newRow("existence ignores a folder of that name")
+            << "d"
+            << "doc" << QStringList{"d.doc/"} << "d.doc"
+            << "d";
+    }
+
+    void rename()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(QStringList, present);
+        QFETCH(QString, expectedFile);
+        QFETCH(QString, expectedName);
+        QTemporaryDir dir;
+        for (const QString& file : present) {
+            if (file.endsWith(QLatin1Char('/')))
+                QDir(dir.path()).mkdir(file);
+            else
+                touch(dir.filePath(file));
+        }
+        QString newName;
+        QCOMPARE(重命名保存路径(dir.path(), name, type, DuplicateRule::Rename, &newName),
+                 dir.path() + QLatin1Char('/') + expectedFile);
+        QCOMPARE(newName, expectedName);
+    }
+
+    void rename_overwriteRuleKeepsThePath()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("a.doc")));
+        QString newName;
+        QCOMPARE(重命名保存路径(dir.path() + QLatin1Char('/'), QStringLiteral("a"),
+                                QStringLiteral("doc"), DuplicateRule::Overwrite, &newName),
+                 dir.filePath(QStringLiteral("a.doc")));
+        QCOMPARE(newName, QStringLiteral("a"));
+    }
+
+    void needed_data()
+    {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("skip, present") << int(DuplicateRule::Skip) << true << false;
+        QTest::newRow("skip, absent") << int(DuplicateRule::Skip) << false << true;
+        QTest::newRow("overwrite, present") << int(DuplicateRule::Overwrite) << true << true;
+        QTest::newRow("rename, present") << int(DuplicateRule::Rename) << true << true;
+    }
+
+    void needed()
+    {
+        QFETCH(int, rule);
+        QFETCH(bool, present);
+        QFETCH(bool, expected);
+        QTemporaryDir dir;
+        if (present)
+            touch(dir.filePath(QStringLiteral("a.doc")), "12345");
+        DownloadList list;
+        list.add(QStringLiteral("http://h/a"), QStringLiteral("a"), QStringLiteral("doc"),
+                 dir.path(), {});
+        QCOMPARE(确定是需要下载(list, 1, DuplicateRule(rule)), expected);
+        if (expected) {
+            QCOMPARE(list.state(1), DownloadState::Waiting);
+            QVERIFY(list.item(1).untried());
+        } else {
+            QCOMPARE(list.state(1), DownloadState::Completed);
+            QCOMPARE(list.sizeText(1), QStringLiteral("5"));
+            QCOMPARE(list.receivedText(1), QStringLiteral("5"));
+            QCOMPARE(list.percentText(1), QStringLiteral("已存在，跳过"));
+        }
+    }
+
+    void storedRule_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("skip") << "跳过" << int(DuplicateRule::Skip);
+        QTest::newRow("overwrite with spaces") << " 覆盖 " << int(DuplicateRule::Overwrite);
+        QTest::newRow("rename") << "重命名" << int(DuplicateRule::Rename);
+        QTest::newRow("anything else") << "whatever" << int(DuplicateRule::Rename);
+    }
+
+    void storedRule()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, expected);
+        SettingsCatalogue::write(SettingsCatalogue::DuplicateNamePolicy, stored);
+        QCOMPARE(int(loadStoredRule()), expected);
+        QCOMPARE(appState().duplicateNamePolicy, stored);
+    }
+
+    void storedRule_savedAsCaption()
+    {
+        storeRule(DuplicateRule::Overwrite);
+        QCOMPARE(SettingsCatalogue::readText(SettingsCatalogue::DuplicateNamePolicy),
+                 QStringLiteral("覆盖"));
+        QCOMPARE(appState().duplicateNamePolicy, QStringLiteral("覆盖"));
+        QCOMPARE(int(loadStoredRule()), int(DuplicateRule::Overwrite));
+    }
+};
+
+ZIYUAN_CORE_TEST_MAIN(TestSavedNaming)
+#include "test_savednaming.moc"

@@ -1,0 +1,251 @@
+#include "core/base/appstate.h"
+#include "core/download/downloadengine.h"
+#include "core/harvest/harvestanalysis.h"
+#include "core/harvest/harvestlist.h"
+#include "support/testenvironment.h"
+
+namespace {
+const QString kPrefix = QStringLiteral("https://d.test/Download.aspx?SoftID=");
+
+struct Fixture
+{
+    HarvestList harvest;
+    DownloadEngine engine;
+    DownloadList& downloads = engine.list();
+    qint16 analysisStop = -1;
+    HarvestAnalysis analysis{harvest, engine, analysisStop};
+    int chooserShown = 0;
+    int downloadWindowShown = 0;
+    QStringList progress;
+
+    // Rows "t1".."tn" with ids 1..n and the given states.
+    explicit Fixture(const QStringList& states = {})
+    {
+        for (int i = 0; i < states.size(); ++i) {
+            harvest.加入LV1(QStringLiteral("t%1").arg(i + 1), kPrefix + QString::number(i + 1),
+                            QStringLiteral("https://site.test/p%1.html").arg(i + 1), QString(),
+                            QString());
+            harvest.setState(i, states[i]);
+        }
+        analysis.chooseSaveFolder = [this] {
+            ++chooserShown;
+            appState().saveDialogCancelled = 0;
+        };
+        QObject::connect(&engine, &DownloadEngine::showRequested, &engine,
+                         [this](bool) { ++downloadWindowShown; });
+        analysis.showProgress = [this](bool shown) {
+            progress << (shown ? QStringLiteral("shown") : QStringLiteral("hidden"));
+        };
+    }
+
+    QStringList states() const
+    {
+        QStringList result;
+        for (const ResourceEntry& entry : harvest.entries())
+            result << entry.state;
+        return result;
+    }
+};
+
+const QString A = QStringLiteral("分析完成");
+} // namespace
+
+class TestHarvestAnalysis : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        resetAppState();
+        appState().saveFolder = QStringLiteral("/shared/");
+        appState().promptSaveFolderOnHarvest = 1;
+    }
+
+    void handOff_naming_data()
+    {
+        QTest::addColumn<qint16>("useAddressFileName");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("address name of a site download") << qint16(-1) << kPrefix + "123"
+                                                         << "标题"
+                                                         << "Download";
+        QTest::newRow("address name with extension cut")
+            << qint16(-1) << "http://h/dir/paper.v2.doc"
+            << "x"
+            << "paper.v2";
+        QTest::newRow("title made legal") << qint16(0) << kPrefix + "5"
+                                          << " a/b:c*?\"<>|d \r\n"
+                                          << "abcd";
+        QTest::newRow("title with line breaks") << qint16(0) << kPrefix + "6"
+                                                << "第一行\r\n第二行\n"
+                                                << "第一行第二行";
+        QTest::newRow("title of forbidden characters only falls back to the address")
+            << qint16(0) << "http://h/real.doc"
+            << "???"
+            << "real";
+        QTest::newRow("nothing usable") << qint16(0) << "http://h/"
+                                        << "***"
+                                        << "未命名";
+    }
+
+    void handOff_naming()
+    {
+        QFETCH(qint16, useAddressFileName);
+        QFETCH(QString, address);
+        QFETCH(QString, title);
+        QFETCH(QString, name);
+        appState().useAddressFileName = useAddressFileName;
+        DownloadList list;
+        HarvestAnalysis::加入下载列表(list, address, title, QStringLiteral("doc"), QString(),
+                                      QStringLiteral("https://site.test/p.html"));
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.name(1), name);
+        QCOMPARE(list.type(1), QStringLiteral("doc"));
+        QCOMPARE(list.addresses(1), address);
+        QCOMPARE(list.referer(1), QStringLiteral("https://site.test/p.html"));
+        QCOMPARE(list.state(1), DownloadState::Waiting);
+    }
+
+    void handOff_longTitleIsCut()
+    {
+        DownloadList list;
+        HarvestAnalysis::加入下载列表(list, kPrefix + "1", QString(500, QLatin1Char('x')), "", "",
+                                      "");
+        QVERIFY(!list.name(1).isEmpty());
+        QVERIFY(list.name(1).toUtf8().size() <= 255);
+    }
+
+    void handOff_folderFallbackAndDuplicates()
+    {
+        DownloadList list;
+        HarvestAnalysis::加入下载列表(list, kPrefix + "1", "a", "", "", "");
+        appState().saveFolder = QStringLiteral("/changed/");
+        HarvestAnalysis::加入下载列表(list, kPrefix + "2", "b", "", "", "");
+        HarvestAnalysis::加入下载列表(list, kPrefix + "3", "c", "", "/own/", "");
+        HarvestAnalysis::加入下载列表(list, kPrefix + "1", "again", "", "/other/", "");
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.folder(1), QStringLiteral("/shared/"));
+        QCOMPARE(list.folder(2), QStringLiteral("/changed/"));
+        QCOMPARE(list.folder(3), QStringLiteral("/own/"));
+        QCOMPARE(list.name(1), QStringLiteral("a"));
+    }
+
+    void commands_pickRows_data()
+    {
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("handedOver");
+        const QStringList mixed{"", "分析失败", "分析完成", "", "FAILED失败x"};
+        QTest::newRow("unanalysed") << int(AnalysisPick::Unanalysed) << mixed << QList<int>{}
+                                    << QStringList{A, "分析失败", A, A, "FAILED失败x"} << 2;
+        QTest::newRow("failed") << int(AnalysisPick::Failed) << mixed << QList<int>{}
+                                << QStringList{"", A, A, "", A} << 2;
+        QTest::newRow("selected") << int(AnalysisPick::Selected) << mixed << QList<int>{1, 3}
+                                  << QStringList{"", A, A, A, "FAILED失败x"} << 2;
+        QTest::newRow("all") << int(AnalysisPick::All) << mixed << QList<int>{}
+                             << QStringList{A, A, A, A, A} << 5;
+    }
+
+    void commands_pickRows()
+    {
+        QFETCH(int, pick);
+        QFETCH(QStringList, before);
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, after);
+        QFETCH(int, handedOver);
+        Fixture f(before);
+        f.analysis.run(AnalysisPick(pick), selected);
+        QCOMPARE(f.states(), after);
+        QCOMPARE(f.downloads.count(), handedOver);
+        QCOMPARE(f.analysisStop, qint16(-1));
+        QCOMPARE(f.progress, (QStringList{"shown", "hidden"}));
+        QCOMPARE(f.downloadWindowShown, 1);
+        QCOMPARE(f.chooserShown, 0);
+    }
+
+    void unanalysedTwice_secondRunPicksNothing()
+    {
+        Fixture f({"", ""});
+        f.analysis.run(AnalysisPick::Unanalysed);
+        f.downloads.clear();
+        f.analysis.run(AnalysisPick::Unanalysed);
+        QCOMPARE(f.downloads.count(), 0);
+    }
+
+    void stop_endsAfterTheCurrentRow_data()
+    {
+        QTest::addColumn<int>("pick");
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<int>("stopAtHandOver");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("all") << int(AnalysisPick::All) << QList<int>{} << 2
+                             << QStringList{A, A, "", ""};
+        QTest::newRow("selected") << int(AnalysisPick::Selected) << QList<int>{1, 3} << 1
+                                  << QStringList{"", A, "", ""};
+    }
+
+    void stop_endsAfterTheCurrentRow()
+    {
+        QFETCH(int, pick);
+        QFETCH(QList<int>, selected);
+        QFETCH(int, stopAtHandOver);
+        QFETCH(QStringList, after);
+        Fixture f({"", "", "", ""});
+        // "停止" is pressed while a row is handed over.
+        QObject::connect(&f.downloads, &QAbstractItemModel::rowsInserted, &f.engine,
+                         [&f, stopAtHandOver] {
+                             if (f.downloads.count() == stopAtHandOver)
+                                 f.analysis.stop();
+                         });
+        f.analysis.run(AnalysisPick(pick), selected);
+        QCOMPARE(f.states(), after);
+        QCOMPARE(f.analysisStop, qint16(-1));
+    }
+
+    void commandDuringARun_isIgnored()
+    {
+        Fixture f({"", "", ""});
+        int nested = 0;
+        QObject::connect(&f.downloads, &QAbstractItemModel::rowsInserted, &f.engine, [&] {
+            if (nested++ == 0)
+                f.analysis.run(AnalysisPick::All); // chosen again from the menu meanwhile
+        });
+        f.analysis.run(AnalysisPick::All);
+        QCOMPARE(f.states(), (QStringList{A, A, A}));
+        QCOMPARE(f.progress, (QStringList{"shown", "hidden"}));
+        QCOMPARE(f.downloadWindowShown, 1);
+    }
+
+    void chooser_shownWithoutPromptAndCancelTouchesNothing()
+    {
+        appState().promptSaveFolderOnHarvest = 0;
+        Fixture f({"", ""});
+        f.analysis.chooseSaveFolder = [&f] {
+            ++f.chooserShown;
+            appState().saveDialogCancelled = -1;
+        };
+        f.analysis.run(AnalysisPick::All);
+        QCOMPARE(f.chooserShown, 1);
+        QCOMPARE(f.states(), (QStringList{"", ""}));
+        QCOMPARE(f.downloads.count(), 0);
+        QCOMPARE(f.progress, (QStringList{"shown", "hidden"}));
+        QCOMPARE(f.downloadWindowShown, 1);
+    }
+
+    void emptyList_noChooserAndIdleAfterwards()
+    {
+        appState().promptSaveFolderOnHarvest = 0;
+        Fixture f;
+        f.analysis.run(AnalysisPick::All);
+        QCOMPARE(f.chooserShown, 0);
+        QCOMPARE(f.analysisStop, qint16(-1));
+        QCOMPARE(f.downloadWindowShown, 1);
+    }
+};
+
+ZIYUAN_CORE_TEST_MAIN(TestHarvestAnalysis)
+#include "test_harvestanalysis.moc"

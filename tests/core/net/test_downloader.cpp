@@ -1,0 +1,229 @@
+#include "core/base/clock.h"
+#include "core/net/downloader.h"
+#include "support/fakesiteprocess.h"
+#include "support/testenvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class TestDownloader : public QObject
+{
+    Q_OBJECT
+
+    FakeSiteProcess m_site;
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Only the target is left in the folder: no temporary file beside it.
+    static QStringList filesIn(const QTemporaryDir& dir)
+    {
+        return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_site.start()); }
+
+    void cleanAddress_replacesEntityOnce_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("cleaned");
+        QTest::newRow("double encoded") << " http://h/a?x=1&amp;amp;y=2 "
+                                        << "http://h/a?x=1&amp;y=2";
+        QTest::newRow("upper case") << "http://h/a?x=1&AMP;y=2"
+                                    << "http://h/a?x=1&y=2";
+        QTest::newRow("plain") << "http://h/a?x=1&y=2"
+                               << "http://h/a?x=1&y=2";
+    }
+
+    void cleanAddress_replacesEntityOnce()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, cleaned);
+        QCOMPARE(Downloader::cleanAddress(address), cleaned);
+    }
+
+    void knownLength_progressThenCompleteWithBody()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("a.pdf"));
+        Downloader control;
+        QSignalSpy progress(&control, &Downloader::DownloadProgress);
+        QSignalSpy complete(&control, &Downloader::DownloadComplete);
+        QSignalSpy error(&control, &Downloader::DownloadError);
+        control.BeginDownload(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=300000")), target,
+                              QStringLiteral("http://referer/"));
+        // The two-byte placeholder claims the name at once.
+        QCOMPARE(contents(target), QByteArray("\x01\x00", 2));
+
+        QVERIFY(complete.wait(10000));
+        QCOMPARE(complete.first().value(0).toLongLong(), 300000);
+        QCOMPARE(complete.first().value(1).toLongLong(), 300000);
+        QCOMPARE(complete.first().value(2).toString(), target);
+        QVERIFY(!progress.isEmpty());
+        QCOMPARE(progress.last().value(0).toLongLong(), 300000);
+        QCOMPARE(progress.last().value(1).toLongLong(), 300000);
+        QCOMPARE(error.count(), 0);
+        const QByteArray body = contents(target);
+        QCOMPARE(body.size(), 300000);
+        QVERIFY(body.startsWith("%PDF-"));
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("a.pdf")});
+        QVERIFY(!control.Timer1->isActive());
+    }
+
+    void noLength_noProgressAndLengthTwiceOnCompletion()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("b.bin"));
+        Downloader control;
+        QSignalSpy progress(&control, &Downloader::DownloadProgress);
+        QSignalSpy complete(&control, &Downloader::DownloadComplete);
+        control.BeginDownload(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=5000&nolen=1")),
+                              target);
+        QVERIFY(complete.wait(10000));
+        QCOMPARE(progress.count(), 0);
+        QCOMPARE(complete.first().value(0).toLongLong(), 5000);
+        QCOMPARE(complete.first().value(1).toLongLong(), 5000);
+        QCOMPARE(contents(target).size(), 5000);
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("b.bin")});
+    }
+
+    void ampersandEntity_sentAsOneReplacement()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("echo.txt"));
+        Downloader control;
+        QSignalSpy complete(&control, &Downloader::DownloadComplete);
+        control.BeginDownload(m_site.url(QStringLiteral("/parallel/echo?a=1&amp;amp;b=2")), target);
+        QVERIFY(complete.wait(10000));
+        QCOMPARE(contents(target), QByteArray("/parallel/echo?a=1&amp;b=2"));
+    }
+
+    void emptyAnswer_fallbackGetsNothing_cannotDownload()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("empty.bin"));
+        Downloader control;
+        QSignalSpy complete(&control, &Downloader::DownloadComplete);
+        QSignalSpy error(&control, &Downloader::DownloadError);
+        control.BeginDownload(m_site.url(QStringLiteral("/dl/file?kind=zeros&size=0&nolen=1")),
+                              target);
+        QVERIFY(error.wait(10000));
+        QCOMPARE(error.first().value(0).toString(), QStringLiteral("无法下载"));
+        QCOMPARE(error.first().value(1).toString(), target);
+        QCOMPARE(complete.count(), 0);
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("empty.bin")}); // the placeholder
+    }
+
+    void brokenFirstRead_fallbackFetchesAgain()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("flaky.pdf"));
+        Downloader control;
+        QSignalSpy complete(&control, &Downloader::DownloadComplete);
+        QSignalSpy error(&control, &Downloader::DownloadError);
+        control.BeginDownload(
+            m_site.url(QStringLiteral("/parallel/flaky?key=downloader&size=4000")), target);
+        QVERIFY(complete.wait(10000));
+        QCOMPARE(complete.first().value(0).toLongLong(), 4000);
+        QCOMPARE(complete.first().value(1).toLongLong(), 4000);
+        QVERIFY(contents(target).startsWith("%PDF-"));
+        QCOMPARE(error.count(), 0);
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("flaky.pdf")});
+    }
+
+    void resetMidBody_completesShortOfTotal()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("reset.bin"));
+        Downloader control;
+        QSignalSpy complete(&control, &Downloader::DownloadComplete);
+        control.BeginDownload(m_site.url(QStringLiteral("/dl/reset")), target);
+        QVERIFY(complete.wait(10000));
+        const qint64 read = complete.first().value(0).toLongLong();
+        QCOMPARE(complete.first().value(1).toLongLong(), 10000);
+        QVERIFY(read > 0 && read < 10000);
+        QCOMPARE(contents(target).size(), read);
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("reset.bin")});
+    }
+
+    void stall_timesOutAfter300SecondsWithoutData()
+    {
+        AdjustableClock clock;
+        Clock::setInstance(&clock);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("stall.bin"));
+        {
+            Downloader control;
+            QSignalSpy progress(&control, &Downloader::DownloadProgress);
+            QSignalSpy error(&control, &Downloader::DownloadError);
+            control.BeginDownload(m_site.url(QStringLiteral("/dl/stall")), target);
+            QVERIFY(progress.wait(10000));
+            QTest::qWait(1100); // a tick sees the data that arrived
+            clock.advanceSeconds(298);
+            QTest::qWait(1100);
+            QCOMPARE(error.count(), 0);
+            clock.advanceSeconds(2);
+            QVERIFY(error.wait(3000));
+            QCOMPARE(error.first().value(0).toString(), QStringLiteral("超时"));
+            QCOMPARE(error.first().value(1).toString(), target);
+            QVERIFY(!control.Timer1->isActive());
+            QTest::qWait(1100);
+            QCOMPARE(error.count(), 1);
+        }
+        Clock::setInstance(nullptr);
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("stall.bin")});
+    }
+
+    void dataStillFlowing_isNotAStall()
+    {
+        AdjustableClock clock;
+        Clock::setInstance(&clock);
+        QTemporaryDir dir;
+        Downloader control;
+        QSignalSpy complete(&control, &Downloader::DownloadComplete);
+        QSignalSpy error(&control, &Downloader::DownloadError);
+        // 40 bytes without a length, one every 100 ms, while the clock jumps 200 s a second.
+        control.BeginDownload(m_site.url(QStringLiteral("/parallel/drip?count=40&ms=100")),
+                              dir.filePath(QStringLiteral("drip.bin")));
+        QTimer jump;
+        connect(&jump, &QTimer::timeout, this, [&clock] { clock.advanceSeconds(200); });
+        jump.start(1000);
+        QVERIFY(complete.wait(15000));
+        Clock::setInstance(nullptr);
+        QCOMPARE(error.count(), 0);
+    }
+
+    void unloadWhileReading_leavesNoTemporaryFile()
+    {
+        QTemporaryDir dir;
+        {
+            Downloader control;
+            QSignalSpy progress(&control, &Downloader::DownloadProgress);
+            control.BeginDownload(m_site.url(QStringLiteral("/dl/stall")),
+                                  dir.filePath(QStringLiteral("gone.bin")));
+            QVERIFY(progress.wait(10000));
+            QCOMPARE(control.CancelAsyncRead(), false);
+        }
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("gone.bin")});
+    }
+
+    void unwritableFolder_cannotDownload()
+    {
+        Downloader control;
+        QSignalSpy error(&control, &Downloader::DownloadError);
+        control.BeginDownload(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=100")),
+                              QStringLiteral("/nonexistent-folder/x/file.pdf"));
+        QVERIFY(error.wait(5000));
+        QCOMPARE(error.first().value(0).toString(), QStringLiteral("无法下载"));
+    }
+};
+
+ZIYUAN_CORE_TEST_MAIN(TestDownloader)
+#include "test_downloader.moc"

@@ -1,0 +1,172 @@
+#include "core/download/downloadengine.h"
+#include "gui/download/downloadwindow.h"
+#include "core/download/paralleltransfer.h"
+#include "core/base/appconfig.h"
+#include "gui/platform/windowregistry.h"
+#include "core/base/appstate.h"
+#include "gui/cover/coverwindow.h"
+#include "support/recordinglauncher.h"
+#include "support/guitestmain.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+class TestDownloadWindow : public QObject
+{
+    Q_OBJECT
+
+    DownloadEngine m_engine;
+    QPointer<fFileDownload> m_window;
+
+    // The loaded download window, created hidden when none is.
+    fFileDownload* downloadWindow()
+    {
+        if (!m_window)
+            m_window = new fFileDownload(m_engine);
+        return m_window;
+    }
+
+private slots:
+    void init() { resetAppState(); }
+
+    void cleanup()
+    {
+        if (QWidget* window = Forms::find(QStringLiteral("fFileDownload")))
+            delete window;
+        m_engine.parallel().unloadAll();
+        m_engine.list().clear();
+        AppConfig::setVendorSiteAddress(QString());
+    }
+
+    void load_startsHiddenAndShowsTheEnginesList()
+    {
+        QVERIFY(!Forms::isLoaded(QStringLiteral("fFileDownload")));
+        fFileDownload* window = downloadWindow();
+        QVERIFY(window->isHidden());
+        QCOMPARE(window->list(), &m_engine.list());
+        QCOMPARE(window->windowTitle(), QStringLiteral("文件下载-澄岚资源助手"));
+        QCOMPARE(window->ListView3->toolTip(), QStringLiteral("双击鼠标：下载当前项或者打开文件"));
+        QCOMPARE(window->ListView3->model(), window->list());
+        QCOMPARE(window->ListView3->header()->count(), 6);
+        QVERIFY(window->ListView3->alternatingRowColors());
+        QCOMPARE(window->Label1->text(), QStringLiteral("0条"));
+        QCOMPARE(window->panelText(1), QStringLiteral("澄岚软件与网络技术同步！"));
+        QCOMPARE(window->panelText(4), QStringLiteral("总数:0 正在下载:0 等待:0 已完成:0 失败:0"));
+        QCOMPARE(window->CountDownloaderControls(), 1);
+    }
+
+    void rowsAndStates_refreshLabelAndSummary()
+    {
+        fFileDownload* window = downloadWindow();
+        DownloadList* list = window->list();
+        list->add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
+        list->add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
+        list->add(QStringLiteral("http://h/3"), QStringLiteral("c"), "doc", "/d/", "");
+        QCOMPARE(window->Label1->text(), QStringLiteral("3条"));
+        list->setState(1, DownloadState::Downloading);
+        list->setState(3, DownloadState::Failed);
+        window->RefreshStatusSummary();
+        QCOMPARE(window->panelText(4), QStringLiteral("总数:3 正在下载:1 等待:1 已完成:0 失败:1"));
+        list->removeAt(2);
+        QCOMPARE(window->Label1->text(), QStringLiteral("2条"));
+    }
+
+    void downloaderElements_countWithElementZero()
+    {
+        fFileDownload* window = downloadWindow();
+        QTcpServer silent; // accepts and never answers, so the elements stay loaded
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
+        QTemporaryDir dir;
+        QCOMPARE(window->CountDownloaderControls(), 1);
+        window->Downloader1->多线程下载(1, 0, address, dir.filePath(QStringLiteral("a")));
+        window->Downloader1->多线程下载(4, 0, address, dir.filePath(QStringLiteral("b")));
+        QCOMPARE(window->CountDownloaderControls(), 3);
+        window->Downloader1->unload(4); // an unloaded element stops counting
+        QCOMPARE(window->CountDownloaderControls(), 2);
+        window->Downloader1->unload(1);
+    }
+
+    void panelClicks_data()
+    {
+        QTest::addColumn<int>("panel");
+        QTest::addColumn<QString>("vendor");
+        QTest::addColumn<QString>("panelText");
+        QTest::addColumn<QStringList>("opened");
+        QTest::newRow("vendor site") << 1 << "http://vendor.test/"
+                                     << "" << QStringList{"http://vendor.test/"};
+        QTest::newRow("no vendor site") << 1 << ""
+                                        << "" << QStringList{};
+        QTest::newRow("shown path") << 2 << ""
+                                    << "/d/a.doc" << QStringList{"/d/a.doc"};
+        QTest::newRow("empty panel") << 2 << ""
+                                     << "" << QStringList{};
+        QTest::newRow("progress panel") << 3 << ""
+                                        << "x" << QStringList{};
+    }
+
+    void panelClicks()
+    {
+        QFETCH(int, panel);
+        QFETCH(QString, vendor);
+        QFETCH(QString, panelText);
+        QFETCH(QStringList, opened);
+        RecordingLauncher desktop;
+        AppConfig::setVendorSiteAddress(vendor);
+        fFileDownload* window = downloadWindow();
+        if (panel != 1)
+            window->setPanelText(panel, panelText);
+        window->clickPanel(panel);
+        QCOMPARE(desktop.opened, opened);
+    }
+
+    void rowClick_showsPathOnlyForExistingFile()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.path() + QStringLiteral("/here.doc"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        fFileDownload* window = downloadWindow();
+        DownloadList* list = window->list();
+        list->add(QStringLiteral("http://h/1"), QStringLiteral("here"), "doc", dir.path() + "/",
+                  "");
+        list->add(QStringLiteral("http://h/2"), QStringLiteral("gone"), "doc", dir.path() + "/",
+                  "");
+        emit window->ListView3->clicked(list->index(0, 0));
+        QCOMPARE(window->panelText(2), file.fileName());
+        emit window->ListView3->clicked(list->index(1, 0));
+        QCOMPARE(window->panelText(2), QString());
+    }
+
+    void handOff_showsTheWindowAndRestoresItWhenAsked()
+    {
+        fFileDownload* window = downloadWindow();
+        window->showFromHandOff(false);
+        QVERIFY(window->isVisible());
+        window->showMinimized();
+        window->showFromHandOff(false);
+        QVERIFY(window->isMinimized());
+        window->showFromHandOff(true);
+        QVERIFY(!window->isMinimized());
+    }
+
+    void close_unloadsAndBringsCoverBack()
+    {
+        fCover cover;
+        cover.hide();
+        QPointer<fFileDownload> window = downloadWindow();
+        window->show();
+        window->close();
+        QVERIFY(!Forms::isLoaded(QStringLiteral("fFileDownload")));
+        QVERIFY(!cover.isHidden());
+        QTRY_VERIFY(window.isNull()); // deleted on close
+    }
+};
+
+ZIYUAN_TEST_MAIN(TestDownloadWindow)
+#include "test_downloadwindow.moc"
