@@ -23,17 +23,18 @@ int main(int argc, char* argv[])
     WebProfile::shared();
 
     DownloadEngine engine;
-    Forms::setFactory(QStringLiteral("fWebSearch"), [&engine] {
+    WindowRegistry::setFactory(WindowKey::Search, [&engine] {
         auto* window = new fWebSearch(engine);
         window->load();
         return window;
     });
-    Forms::setFactory(QStringLiteral("fFileDownload"),
+    WindowRegistry::setFactory(WindowKey::Download,
                       [&engine] { return new fFileDownload(engine); });
-    Forms::setFactory(QStringLiteral("fSeleFileSavePath"),
+    WindowRegistry::setFactory(WindowKey::SaveFolder,
                       [] { return fSeleFileSavePath::create(); });
     QObject::connect(&engine, &DownloadEngine::showRequested, &app, [](bool restore) {
-        auto* window = qobject_cast<fFileDownload*>(Forms::getOrCreate(QStringLiteral("fFileDownload")));
+        auto* window = 
+            qobject_cast<fFileDownload*>(WindowRegistry::getOrCreate(WindowKey::Download));
         if (window)
             window->showFromHandOff(restore);
     });

@@ -21,13 +21,6 @@
 namespace {
 QPointer<fCover> g_cover;
 
-const QStringList& workWindowNames()
-{
-    static const QStringList names{QStringLiteral("fWebSearch"), QStringLiteral("fFileDownload"),
-                                   QStringLiteral("FilesDeal")};
-    return names;
-}
-
 constexpr int kPictureInset = 2;    // 30 twips
 constexpr int kWidthAllowance = 10; // 150 twips
 } // namespace
@@ -36,6 +29,11 @@ fCover::fCover(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fCover"));
     g_cover = this;
+    // Leaving the last work window brings the cover back.
+    WindowRegistry::setReturnRule([] {
+        if (g_cover)
+            g_cover->show();
+    });
 
     Image1 = new QLabel(this);
     Image1->setPixmap(QPixmap(QStringLiteral(":/cover.png")));
@@ -70,9 +68,9 @@ fCover::fCover(QWidget* parent) : QWidget(parent)
     layout->addLayout(buttons);
 
     connect(Command1, &QPushButton::clicked, this,
-            [this] { openWorkWindow(QStringLiteral("fWebSearch")); });
+            [this] { openWorkWindow(WindowKey::Search); });
     connect(Command2, &QPushButton::clicked, this,
-            [this] { openWorkWindow(QStringLiteral("FilesDeal")); });
+            [this] { openWorkWindow(WindowKey::WordTool); });
     connect(Command3, &QPushButton::clicked, this, &QWidget::close);
     connect(Timer1, &QTimer::timeout, this, [this] {
         Timer1->stop();
@@ -125,26 +123,14 @@ void fCover::load()
     Command2->setEnabled(true);
 }
 
-void fCover::openWorkWindow(const QString& name)
+void fCover::openWorkWindow(WindowKey key)
 {
-    QWidget* window = Forms::getOrCreate(name);
+    QWidget* window = WindowRegistry::getOrCreate(key);
     if (!window)
         return;
     hide();
     window->show();
     window->raise();
-}
-
-void fCover::returnIfNoWorkWindow(const QString& closingWindowName)
-{
-    for (const QString& name : workWindowNames()) {
-        if (name.compare(closingWindowName, Qt::CaseInsensitive) == 0)
-            continue;
-        if (Forms::isLoaded(name))
-            return;
-    }
-    if (g_cover)
-        g_cover->show();
 }
 
 void fCover::resizeEvent(QResizeEvent* event)

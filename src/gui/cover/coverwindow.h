@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/platform/windowregistry.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -33,10 +35,6 @@ public:
     // The cover of this run (nullptr before it is created or after exit).
     static fCover* current();
 
-    // Rule every work window ends its unload with: show the cover again when neither
-    // of the other two work windows is loaded.
-    static void returnIfNoWorkWindow(const QString& closingWindowName);
-
 signals:
     // Timer1 has fired: the update check is due.
     void updateCheckDue();
@@ -47,6 +45,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void openWorkWindow(const QString& name);
+    void openWorkWindow(WindowKey key);
     void runExitSequence();
 };

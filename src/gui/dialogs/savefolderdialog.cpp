@@ -89,7 +89,7 @@ void fSeleFileSavePath::showModal(QWidget* owner)
 
 void fSeleFileSavePath::done(int result)
 {
-    Forms::markUnloaded(this);
+    WindowRegistry::markUnloaded(this);
     QDialog::done(result);
 }
 

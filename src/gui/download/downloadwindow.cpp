@@ -9,7 +9,6 @@
 #include "gui/platform/listviewhelpers.h"
 #include "gui/platform/stateicons.h"
 #include "core/base/desktop.h"
-#include "gui/cover/coverwindow.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -157,6 +156,6 @@ void fFileDownload::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    Forms::markUnloaded(this);
-    fCover::returnIfNoWorkWindow(QString::fromLatin1(kWindowName));
+    WindowRegistry::markUnloaded(this);
+    WindowRegistry::workWindowClosed(WindowKey::Download);
 }

@@ -4,33 +4,49 @@
 #include <QWidget>
 #include <functional>
 
-// The program's top-level windows, found by their window name (objectName). A window is
-// "loaded" from its creation until it unloads; a hidden window still counts as loaded.
-namespace Forms {
+// Every top-level window of the program, by what it is.
+enum class WindowKey {
+    Cover,
+    Search,
+    Download,
+    SaveFolder,
+    WordTool,
+    CacheViewer,
+    CopyFiles,
+    UrlReplace,
+    Options,
+    About,
+    Usage,
+    PermissionHint,
+    ComponentHint,
+};
 
-// The live window with that name, compared without regard to case; nullptr when none.
-QWidget* find(const QString& name);
-bool isLoaded(const QString& name);
+// The program's top-level windows, opened by key so that windows never include each other.
+// A window is "loaded" from its creation until it unloads; a hidden window still counts.
+// Each window's objectName is its stored name (the settings section of its placement).
+namespace WindowRegistry {
+
+// The stored name of a window: "fWebSearch", "fFileDownload", "FilesDeal", ...
+QString nameOf(WindowKey key);
+
+QWidget* find(WindowKey key);
+bool isLoaded(WindowKey key);
 
 // Called by a window whose unload has been accepted, so it stops counting as loaded
 // before its deferred deletion.
 void markUnloaded(QWidget* window);
 
-// The composition root (main, tests) tells how each window is created, so windows of
-// different folders open one another by name.
+// The composition root (main, tests) tells how each window is created.
 using Factory = std::function<QWidget*()>;
-void setFactory(const QString& name, Factory factory);
-// The loaded window of that name, or a new one from its factory (nullptr when unknown).
-QWidget* getOrCreate(const QString& name);
+void setFactory(WindowKey key, Factory factory);
+// The loaded window, or a new one from its factory (nullptr when none is registered).
+QWidget* getOrCreate(WindowKey key);
+// Shows the window, created when needed; a modal one (dialogs) waits until it closes.
+void open(WindowKey key, bool modal = false);
 
-// The loaded window of type W and name, created with `new W` when none is loaded.
-template <class W> W* instance(const QString& name)
-{
-    if (auto* existing = qobject_cast<W*>(find(name)))
-        return existing;
-    auto* created = new W;
-    created->setObjectName(name);
-    return created;
-}
+// The three work windows (search, download, Word tool) end their unload with this: the
+// return rule registered by the cover runs when neither of the other two is loaded.
+void workWindowClosed(WindowKey closing);
+void setReturnRule(std::function<void()> rule);
 
-} // namespace Forms
+} // namespace WindowRegistry

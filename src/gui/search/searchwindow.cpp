@@ -15,7 +15,6 @@
 #include "gui/platform/listviewhelpers.h"
 #include "core/base/desktop.h"
 #include "core/base/appstate.h"
-#include "gui/cover/coverwindow.h"
 #include "core/base/settingscatalogue.h"
 
 #include <QApplication>
@@ -63,23 +62,6 @@ QLabel* newPanel(QStatusBar* bar, const QString& text, bool stretch)
     panel->setFrameShape(QFrame::StyledPanel);
     bar->addWidget(panel, stretch ? 1 : 0);
     return panel;
-}
-
-// Shows a window of another part by name; modal ones wait until they close.
-void showNamedWindow(const QString& name, bool modal)
-{
-    QWidget* window = Forms::getOrCreate(name);
-    if (!window)
-        return;
-    if (modal) {
-        if (auto* dialog = qobject_cast<QDialog*>(window)) {
-            dialog->exec();
-            return;
-        }
-        window->setWindowModality(Qt::ApplicationModal);
-    }
-    window->show();
-    window->raise();
 }
 
 bool isVendorAddress(const QString& address)
@@ -297,8 +279,8 @@ void fWebSearch::buildMenus()
 {
     // Items whose windows or commands come later do nothing yet.
     const auto later = [] {};
-    const auto window = [](const char* name, bool modal) {
-        return [name, modal] { showNamedWindow(QString::fromLatin1(name), modal); };
+    const auto window = [](WindowKey key, bool modal) {
+        return [key, modal] { WindowRegistry::open(key, modal); };
     };
     const auto vendor = [](AppConfig::VendorPage page, bool useWindowList) {
         // The vendor site is not set by default: an empty address opens nothing.
@@ -347,9 +329,9 @@ void fWebSearch::buildMenus()
                 [this, &commands] { commands.打开文件所在位置(selectedRow()); });
 
     menu工具 = bar->addMenu(QStringLiteral("工具(&T)"));
-    addMenuItem(menu工具, QStringLiteral("设置"), window("fOption", true));
-    addMenuItem(menu工具, QStringLiteral("打开下载窗口"), window("fFileDownload", false));
-    addMenuItem(menu工具, QStringLiteral("删除word文档页眉页脚"), window("FilesDeal", false));
+    addMenuItem(menu工具, QStringLiteral("设置"), window(WindowKey::Options, true));
+    addMenuItem(menu工具, QStringLiteral("打开下载窗口"), window(WindowKey::Download, false));
+    addMenuItem(menu工具, QStringLiteral("删除word文档页眉页脚"), window(WindowKey::WordTool, false));
     menu工具->addSeparator();
     addMenuItem(menu工具, QStringLiteral("网页源码保存到..."), [this, &commands] {
         const std::optional<PageSnapshot> page = WebBrowser1->snapshot();
@@ -357,15 +339,15 @@ void fWebSearch::buildMenus()
             commands.网页源码保存到(page->html);
     });
     menu工具->addSeparator();
-    addMenuItem(menu工具, QStringLiteral("查看IE浏览器缓存"), window("fIEcache", true));
+    addMenuItem(menu工具, QStringLiteral("查看IE浏览器缓存"), window(WindowKey::CacheViewer, true));
     addMenuItem(menu工具, QStringLiteral("清空IE浏览器缓存"), later);
 
     menu帮助 = bar->addMenu(QStringLiteral("帮助(&H)"));
-    addMenuItem(menu帮助, QStringLiteral("关于(&A)"), window("frmAbout", true));
-    addMenuItem(menu帮助, QStringLiteral("使用说明"), window("fUse", true));
+    addMenuItem(menu帮助, QStringLiteral("关于(&A)"), window(WindowKey::About, true));
+    addMenuItem(menu帮助, QStringLiteral("使用说明"), window(WindowKey::Usage, true));
     menu帮助->addSeparator();
-    addMenuItem(menu帮助, QStringLiteral("软件权限设置方法"), window("Net352", true));
-    addMenuItem(menu帮助, QStringLiteral("微软组件下载安装"), window("Net35", true));
+    addMenuItem(menu帮助, QStringLiteral("软件权限设置方法"), window(WindowKey::PermissionHint, true));
+    addMenuItem(menu帮助, QStringLiteral("微软组件下载安装"), window(WindowKey::ComponentHint, true));
     menu帮助->addSeparator();
     addMenuItem(menu帮助, QStringLiteral("最新版本"), vendor(Page::Program, false));
     addMenuItem(menu帮助, QStringLiteral("售后服务"), vendor(Page::AfterSales, false));
@@ -451,8 +433,7 @@ void fWebSearch::load()
     using namespace SettingsCatalogue;
     AppState& state = appState();
     setWindowTitle(kDesignCaption + QStringLiteral("-") + AppConfig::programTitle());
-    if (fCover* cover = fCover::current())
-        setWindowIcon(cover->windowIcon());
+    setWindowIcon(QIcon(QStringLiteral(":/cover.png")));
     menu加入->menuAction()->setVisible(false);
     state.promptSaveFolderOnHarvest = qint16(readWholeNumber(PromptSaveFolderOnHarvest));
 
@@ -493,8 +474,8 @@ void fWebSearch::closeEvent(QCloseEvent* event)
     writeNumber(SearchRemoveTitleSpaces, Check1->isChecked() ? 1 : 0);
     writeNumber(SearchOnlyFreeFiles, Check2->isChecked() ? 1 : 0);
     event->accept();
-    Forms::markUnloaded(this);
-    fCover::returnIfNoWorkWindow(kWindowName);
+    WindowRegistry::markUnloaded(this);
+    WindowRegistry::workWindowClosed(WindowKey::Search);
 }
 
 void fWebSearch::changeEvent(QEvent* event)

@@ -128,12 +128,12 @@ private slots:
         download->hide(); // hidden still counts as loaded
 
         // Closing the search window while the (hidden) download window is loaded.
-        fCover::returnIfNoWorkWindow(QStringLiteral("FWEBSEARCH"));
+        WindowRegistry::workWindowClosed(WindowKey::Search);
         QVERIFY(cover.isHidden());
-        Forms::markUnloaded(search);
+        WindowRegistry::markUnloaded(search);
         delete search;
 
-        fCover::returnIfNoWorkWindow(QStringLiteral("fFileDownload"));
+        WindowRegistry::workWindowClosed(WindowKey::Download);
         QVERIFY(!cover.isHidden());
         delete download;
     }

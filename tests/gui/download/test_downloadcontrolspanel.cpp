@@ -100,7 +100,7 @@ private slots:
         m_window->list()->add(QStringLiteral("http://h/a"), QStringLiteral("a"), {}, {}, {});
         prompter.expectMessage(DownloadScheduler::unloadQuestion(), PromptAnswer::No);
         QVERIFY(!m_window->close());
-        QVERIFY(Forms::isLoaded(QStringLiteral("fFileDownload")));
+        QVERIFY(WindowRegistry::isLoaded(WindowKey::Download));
         prompter.expectMessage(DownloadScheduler::unloadQuestion(), PromptAnswer::Yes);
         QVERIFY(m_window->close());
         m_window = nullptr;

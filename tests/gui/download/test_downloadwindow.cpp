@@ -36,7 +36,7 @@ private slots:
 
     void cleanup()
     {
-        if (QWidget* window = Forms::find(QStringLiteral("fFileDownload")))
+        if (QWidget* window = WindowRegistry::find(WindowKey::Download))
             delete window;
         m_engine.parallel().unloadAll();
         m_engine.list().clear();
@@ -45,7 +45,7 @@ private slots:
 
     void load_startsHiddenAndShowsTheEnginesList()
     {
-        QVERIFY(!Forms::isLoaded(QStringLiteral("fFileDownload")));
+        QVERIFY(!WindowRegistry::isLoaded(WindowKey::Download));
         fFileDownload* window = downloadWindow();
         QVERIFY(window->isHidden());
         QCOMPARE(window->list(), &m_engine.list());
@@ -162,7 +162,7 @@ private slots:
         QPointer<fFileDownload> window = downloadWindow();
         window->show();
         window->close();
-        QVERIFY(!Forms::isLoaded(QStringLiteral("fFileDownload")));
+        QVERIFY(!WindowRegistry::isLoaded(WindowKey::Download));
         QVERIFY(!cover.isHidden());
         QTRY_VERIFY(window.isNull()); // deleted on close
     }

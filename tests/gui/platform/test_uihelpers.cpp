@@ -1,7 +1,6 @@
 #include "core/base/settingsstore.h"
 #include "core/base/userpaths.h"
 #include "gui/platform/combohistory.h"
-#include "gui/platform/formhelpers.h"
 #include "gui/platform/listviewhelpers.h"
 #include "gui/platform/windowplacement.h"
 #include "core/base/settingscatalogue.h"
@@ -306,14 +305,6 @@ private slots:
         SetListViewStripes(nullptr); // quietly nothing
     }
 
-    void controlExists_falseOnceUnloaded()
-    {
-        QPointer<QWidget> slot = new QWidget;
-        QVERIFY(ControlExists(slot));
-        delete slot.data();
-        QVERIFY(!ControlExists(slot));
-        QVERIFY(!ControlExists(QPointer<QWidget>()));
-    }
 };
 
 ZIYUAN_TEST_MAIN(TestUiHelpers)

@@ -356,7 +356,7 @@ private slots:
                 m_window->WebBrowser1->Busy() || m_window->browserDoneCount < 2)
                 return false;
             m_window->close();
-            refused = Forms::isLoaded(QStringLiteral("fWebSearch")) && m_window->isVisible();
+            refused = WindowRegistry::isLoaded(WindowKey::Search) && m_window->isVisible();
             m_window->Command4->click();
             buttonDisabledOnStop = !m_window->Command4->isEnabled();
             return true;
@@ -430,7 +430,7 @@ private slots:
         QCOMPARE(readText(SearchRateLimit), QStringLiteral("7"));
         QCOMPARE(readText(SearchRemoveTitleSpaces), QStringLiteral("0"));
         QCOMPARE(readText(SearchOnlyFreeFiles), QStringLiteral("1"));
-        QVERIFY(!Forms::isLoaded(QStringLiteral("fWebSearch")));
+        QVERIFY(!WindowRegistry::isLoaded(WindowKey::Search));
         QVERIFY(cover.isVisible());
         QTRY_VERIFY(!m_window); // deleted on close
     }
@@ -442,7 +442,7 @@ private slots:
         ScriptedPrompter prompter;
         prompter.expectMessage(QStringLiteral("请先停止工作才能关闭窗口！"));
         QVERIFY(!m_window->close());
-        QVERIFY(Forms::isLoaded(QStringLiteral("fWebSearch")));
+        QVERIFY(WindowRegistry::isLoaded(WindowKey::Search));
         QVERIFY(prompter.allAnswered());
         QCOMPARE(prompter.shownMessages().value(0).section('|', 0, 0),
                  ScriptedPrompter::lookName(MessageLook::Error));
