@@ -1,5 +1,7 @@
 #include "dialogs/fSeleFileSavePath.h"
 #include "download/fFileDownload.h"
+#include "gui/cache/cacheviewerwindow.h"
+#include "gui/dialogs/copyfilesdialog.h"
 #include "harvest/fWebSearch.h"
 #include "platform/appconfig.h"
 #include "platform/forms.h"
@@ -23,6 +25,12 @@ int main(int argc, char* argv[])
     Forms::setFactory(QStringLiteral("fFileDownload"), [] { return new fFileDownload; });
     Forms::setFactory(QStringLiteral("fSeleFileSavePath"),
                       [] { return fSeleFileSavePath::create(); });
+    Forms::setFactory(QStringLiteral("fIEcache"), [] { return new CacheViewerWindow; });
+    Forms::setFactory(QStringLiteral("Form_Copy_Move"), [] {
+        auto* dialog = new CopyFilesDialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
+    });
 
     fCover cover;
     cover.load();

@@ -1,6 +1,7 @@
 #include "harvest/fWebSearch.h"
 
 #include "dialogs/fSeleFileSavePath.h"
+#include "gui/cache/browsercache.h"
 #include "harvest/harvestanalysis.h"
 #include "harvest/harvestlist.h"
 #include "harvest/harvestlistcommands.h"
@@ -293,8 +294,6 @@ int fWebSearch::selectedRow() const
 
 void fWebSearch::buildMenus()
 {
-    // Items whose windows or commands come later do nothing yet.
-    const auto later = [] {};
     const auto window = [](const char* name, bool modal) {
         return [name, modal] { showNamedWindow(QString::fromLatin1(name), modal); };
     };
@@ -356,7 +355,8 @@ void fWebSearch::buildMenus()
     });
     menu工具->addSeparator();
     addMenuItem(menu工具, QStringLiteral("查看IE浏览器缓存"), window("fIEcache", true));
-    addMenuItem(menu工具, QStringLiteral("清空IE浏览器缓存"), later);
+    addMenuItem(menu工具, QStringLiteral("清空IE浏览器缓存"),
+                [] { BrowserCache::ClearBrowserCache(true); });
 
     menu帮助 = bar->addMenu(QStringLiteral("帮助(&H)"));
     addMenuItem(menu帮助, QStringLiteral("关于(&A)"), window("frmAbout", true));

@@ -1,5 +1,6 @@
 #include "shell/fcover.h"
 
+#include "gui/cache/browsercache.h"
 #include "platform/appconfig.h"
 #include "platform/forms.h"
 #include "platform/messageloop.h"
@@ -166,5 +167,6 @@ void fCover::closeEvent(QCloseEvent* event)
 void fCover::runExitSequence()
 {
     hide();
+    BrowserCache::ClearBrowserCache(false);
     ExitSequence::run();
 }

@@ -69,8 +69,8 @@ private:
                          "\r\nCache-Control: public, max-age=86400\r\n";
                 if (!route->contentEncoding.isEmpty())
                     answer += "Content-Encoding: " + route->contentEncoding + "\r\n";
-                answer += "Content-Length: " + QByteArray::number(route->body.size()) +
-                          "\r\n\r\n" + route->body;
+                answer += "Content-Length: " + QByteArray::number(route->body.size()) + "\r\n\r\n" +
+                          route->body;
             }
             socket->write(answer);
         }

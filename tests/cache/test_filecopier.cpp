@@ -148,19 +148,25 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("stem");
-        QTest::newRow("free at once") << "a.doc" << QStringList{} << "a.doc" << "a";
-        QTest::newRow("first counter") << "a.doc" << QStringList{"a.doc"} << "a[001].doc" << "a";
+        QTest::newRow("free at once") << "a.doc" << QStringList{} << "a.doc"
+                                      << "a";
+        QTest::newRow("first counter") << "a.doc" << QStringList{"a.doc"} << "a[001].doc"
+                                       << "a";
         QTest::newRow("counter of the source stripped")
-            << "a[003].doc" << QStringList{"a[003].doc"} << "a.doc" << "a";
-        QTest::newRow("stripped, then counted") << "a[003].doc"
-                                                << QStringList{"a[003].doc", "a.doc"}
-                                                << "a[001].doc" << "a";
+            << "a[003].doc" << QStringList{"a[003].doc"} << "a.doc"
+            << "a";
+        QTest::newRow("stripped, then counted")
+            << "a[003].doc" << QStringList{"a[003].doc", "a.doc"} << "a[001].doc"
+            << "a";
         QTest::newRow("brackets that are no counter")
-            << "a[x].doc" << QStringList{"a[x].doc"} << "a[x][001].doc" << "a[x]";
-        QTest::newRow("no extension") << "readme" << QStringList{"readme", "readme[001]"}
-                                      << "readme[002]" << "readme";
+            << "a[x].doc" << QStringList{"a[x].doc"} << "a[x][001].doc"
+            << "a[x]";
+        QTest::newRow("no extension")
+            << "readme" << QStringList{"readme", "readme[001]"} << "readme[002]"
+            << "readme";
         QTest::newRow("long extension is part of the name")
-            << "a.longext" << QStringList{"a.longext"} << "a.longext[001]" << "a.longext";
+            << "a.longext" << QStringList{"a.longext"} << "a.longext[001]"
+            << "a.longext";
     }
 
     void copyUnderFreeName_names()

@@ -21,8 +21,9 @@ QByteArray allByteValues()
     return bytes;
 }
 
-const QByteArray kPicture = QByteArray::fromBase64(
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+const QByteArray kPicture =
+    QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+"
+                           "M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
 const QByteArray kStyle = QByteArray("body { color: #123456; } /* 压缩的样式 */\n").repeated(50);
 const QByteArray kDocument = allByteValues();
 } // namespace
@@ -35,12 +36,13 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_site.start());
-        m_site.add("/page.html",
-                   {"text/html; charset=utf-8",
-                    "<html><head><link rel=stylesheet href=\"/style.css\"></head><body>"
-                    "<img src=\"/pic.png\"><script>fetch('/files/doc.bin').then(r => r.arrayBuffer())"
-                    ".then(() => { document.title = 'fetched'; });</script></body></html>",
-                    {}});
+        m_site.add(
+            "/page.html",
+            {"text/html; charset=utf-8",
+             "<html><head><link rel=stylesheet href=\"/style.css\"></head><body>"
+             "<img src=\"/pic.png\"><script>fetch('/files/doc.bin').then(r => r.arrayBuffer())"
+             ".then(() => { document.title = 'fetched'; });</script></body></html>",
+             {}});
         m_site.add("/style.css", {"text/css", CacheTestSite::gzip(kStyle), "gzip"});
         m_site.add("/pic.png", {"image/png", kPicture, {}});
         m_site.add("/files/doc.bin", {"application/msword", kDocument, {}});
@@ -232,7 +234,8 @@ private slots:
         entry.address = address;
         entry.entryFile = QStringLiteral("/nonexistent/0123456789abcdef_0");
         const QString path = cache.localFilePath(entry);
-        QVERIFY2(path.startsWith(QStringLiteral("/tmp/copies/0123456789abcdef/")), qPrintable(path));
+        QVERIFY2(path.startsWith(QStringLiteral("/tmp/copies/0123456789abcdef/")),
+                 qPrintable(path));
         const QString name = path.mid(QStringLiteral("/tmp/copies/0123456789abcdef/").size());
         QVERIFY(!name.isEmpty() && !name.contains('/') && name != "." && name != "..");
     }
@@ -253,19 +256,20 @@ private slots:
         QTest::newRow("identity") << text << QByteArray("identity") << true << text;
         QTest::newRow("none") << text << QByteArray() << true << text;
         QTest::newRow("gzip") << CacheTestSite::gzip(text) << QByteArray("gzip") << true << text;
-        QTest::newRow("x-gzip, upper case") << CacheTestSite::gzip(text) << QByteArray("X-GZIP")
-                                            << true << text;
-        QTest::newRow("deflate, zlib wrapped") << zlibWrapped << QByteArray("deflate") << true << text;
+        QTest::newRow("x-gzip, upper case")
+            << CacheTestSite::gzip(text) << QByteArray("X-GZIP") << true << text;
+        QTest::newRow("deflate, zlib wrapped")
+            << zlibWrapped << QByteArray("deflate") << true << text;
         QTest::newRow("deflate, raw") << rawDeflate << QByteArray("deflate") << true << text;
         QTest::newRow("br") << br << QByteArray("br") << true << text;
         QTest::newRow("gzip then br") << br << QByteArray("gzip, br") << false << QByteArray();
-        QTest::newRow("br inside gzip") << CacheTestSite::gzip(br) << QByteArray("br, gzip") << true
-                                        << text;
-        QTest::newRow("cut-off gzip") << CacheTestSite::gzip(text).chopped(12) << QByteArray("gzip")
-                                      << false << QByteArray();
+        QTest::newRow("br inside gzip")
+            << CacheTestSite::gzip(br) << QByteArray("br, gzip") << true << text;
+        QTest::newRow("cut-off gzip")
+            << CacheTestSite::gzip(text).chopped(12) << QByteArray("gzip") << false << QByteArray();
         QTest::newRow("cut-off br") << br.chopped(5) << QByteArray("br") << false << QByteArray();
-        QTest::newRow("garbage gzip") << QByteArray("plain text") << QByteArray("gzip") << false
-                                      << QByteArray();
+        QTest::newRow("garbage gzip")
+            << QByteArray("plain text") << QByteArray("gzip") << false << QByteArray();
         QTest::newRow("unknown coding") << text << QByteArray("compress") << false << QByteArray();
     }
 

@@ -89,8 +89,8 @@ QString targetName(const QString& source)
     return extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
 }
 
-bool copyUnderFreeName(const QString& source, const QString& destinationFolder,
-                       QString* newName, QString* stem)
+bool copyUnderFreeName(const QString& source, const QString& destinationFolder, QString* newName,
+                       QString* stem)
 {
     if (!QFileInfo(source).isFile())
         return false;

@@ -25,8 +25,8 @@ std::optional<QByteArray> inflateBytes(const QByteArray& input, int windowBits)
         if (output.size() > ContentDecoding::kMaxDecodedSize)
             status = Z_MEM_ERROR;
         // No progress with input left means the stream is cut off.
-        if (status == Z_BUF_ERROR || (status == Z_OK && stream.avail_in == 0 &&
-                                      stream.avail_out != 0))
+        if (status == Z_BUF_ERROR ||
+            (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0))
             status = Z_DATA_ERROR;
     }
     inflateEnd(&stream);
@@ -79,8 +79,7 @@ std::optional<QByteArray> decode(const QByteArray& bytes, const QByteArray& enco
             // Servers send both the zlib wrapping the name promises and bare deflate data.
             std::optional<QByteArray> wrapped = inflateBytes(*current, 15);
             current = wrapped ? std::move(wrapped) : inflateBytes(*current, -15);
-        }
-        else if (coding == "br")
+        } else if (coding == "br")
             current = unbrotli(*current);
         else
             current = std::nullopt;

@@ -73,7 +73,8 @@ QString fileNameForKey(const QByteArray& key)
 QString addressFromKey(const QByteArray& key)
 {
     QString address = QString::fromUtf8(key.mid(key.lastIndexOf(' ') + 1));
-    static const QRegularExpression marks(QStringLiteral("^(?:\\d+/)+(?=[A-Za-z][A-Za-z0-9+.-]*:)"));
+    static const QRegularExpression marks(
+        QStringLiteral("^(?:\\d+/)+(?=[A-Za-z][A-Za-z0-9+.-]*:)"));
     address.remove(marks);
     return address;
 }
@@ -88,8 +89,7 @@ QByteArray headerBlock(const QByteArray& info, quint32* flags)
     *flags = qFromLittleEndian<quint32>(info.constData() + 4);
     for (qsizetype offset = 8; offset + 9 <= info.size() && offset <= 64; offset += 4) {
         const qint32 length = qFromLittleEndian<qint32>(info.constData() + offset);
-        if (length > 5 && offset + 4 + length <= info.size() &&
-            info.mid(offset + 4, 5) == "HTTP/")
+        if (length > 5 && offset + 4 + length <= info.size() && info.mid(offset + 4, 5) == "HTTP/")
             return info.mid(offset + 4, length);
     }
     return {};
@@ -179,8 +179,8 @@ QString findEntryFolder(const QString& cacheFolder)
 {
     if (cacheFolder.isEmpty())
         return {};
-    for (const QString& sub : {QString(), QStringLiteral("/Cache/Cache_Data"),
-                               QStringLiteral("/Cache")}) {
+    for (const QString& sub :
+         {QString(), QStringLiteral("/Cache/Cache_Data"), QStringLiteral("/Cache")}) {
         const QString folder = cacheFolder + sub;
         if (QFileInfo::exists(folder + QStringLiteral("/index")) ||
             QFileInfo(folder + QStringLiteral("/index-dir")).isDir())
@@ -188,8 +188,8 @@ QString findEntryFolder(const QString& cacheFolder)
     }
     // A cache whose index files are gone still has its entries.
     static const QRegularExpression entryName(QStringLiteral("^[0-9a-f]{16}_0$"));
-    for (const QString& sub : {QString(), QStringLiteral("/Cache/Cache_Data"),
-                               QStringLiteral("/Cache")}) {
+    for (const QString& sub :
+         {QString(), QStringLiteral("/Cache/Cache_Data"), QStringLiteral("/Cache")}) {
         const QDir dir(cacheFolder + sub);
         for (const QString& name : dir.entryList({QStringLiteral("*_0")}, QDir::Files)) {
             if (entryName.match(name).hasMatch())
@@ -310,9 +310,9 @@ std::optional<QByteArray> UrlCache::body(const UrlCacheEntry& entry) const
     if (stored.size() != size)
         return std::nullopt;
     if (parsed->bodyEnd.flags & kEofHasCrc32) {
-        const quint32 crc = quint32(
-            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(stored.constData()),
-                  uInt(stored.size())));
+        const quint32 crc =
+            quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(stored.constData()),
+                          uInt(stored.size())));
         if (crc != parsed->bodyEnd.crc)
             return std::nullopt;
     }

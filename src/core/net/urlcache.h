@@ -13,8 +13,8 @@ struct UrlCacheEntry
     // browser stored only in part (a range answer or a transfer that was cut off).
     enum class Kind { Normal, Redirect, Partial };
 
-    QString address;    // the source address (the key without the browser's isolation prefix)
-    QString key;        // the whole cache key
+    QString address; // the source address (the key without the browser's isolation prefix)
+    QString key;     // the whole cache key
     Kind kind = Kind::Normal;
     qint64 size = 0;    // body bytes as stored (still compressed when the server compressed)
     QString entryFile;  // the file that holds the entry ("<hash>_0")
