@@ -174,13 +174,14 @@ std::optional<ParsedEntry> parseEntryFile(const QFileInfo& info)
     return parsed;
 }
 
-// The folder given to the profile, or the subfolder where the browser put its entries.
+// The folder given to the profile, or the subfolder where the browser put its entries
+// ("Cache/Cache_Data" with this browser engine), the deepest first.
 QString findEntryFolder(const QString& cacheFolder)
 {
     if (cacheFolder.isEmpty())
         return {};
     for (const QString& sub :
-         {QString(), QStringLiteral("/Cache/Cache_Data"), QStringLiteral("/Cache")}) {
+         {QStringLiteral("/Cache/Cache_Data"), QStringLiteral("/Cache"), QString()}) {
         const QString folder = cacheFolder + sub;
         if (QFileInfo::exists(folder + QStringLiteral("/index")) ||
             QFileInfo(folder + QStringLiteral("/index-dir")).isDir())
@@ -189,7 +190,7 @@ QString findEntryFolder(const QString& cacheFolder)
     // A cache whose index files are gone still has its entries.
     static const QRegularExpression entryName(QStringLiteral("^[0-9a-f]{16}_0$"));
     for (const QString& sub :
-         {QString(), QStringLiteral("/Cache/Cache_Data"), QStringLiteral("/Cache")}) {
+         {QStringLiteral("/Cache/Cache_Data"), QStringLiteral("/Cache"), QString()}) {
         const QDir dir(cacheFolder + sub);
         for (const QString& name : dir.entryList({QStringLiteral("*_0")}, QDir::Files)) {
             if (entryName.match(name).hasMatch())

@@ -87,6 +87,7 @@ CacheViewerWindow::CacheViewerWindow(QWidget* parent) : QWidget(parent, Qt::Wind
                            this);
     m_cacheList->header()->setSectionsClickable(true);
     m_cacheList->header()->setSortIndicatorShown(true);
+    m_cacheList->header()->setSortIndicator(-1, Qt::AscendingOrder); // unsorted until clicked
     connect(m_cacheList->header(), &QHeaderView::sectionClicked, this,
             &CacheViewerWindow::sortByColumn);
     m_usersList = makeList(QStringLiteral("usersList"),
