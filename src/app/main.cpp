@@ -1,6 +1,8 @@
 #include "core/base/runtimesetup.h"
 #include "core/download/downloadengine.h"
+#include "gui/cache/cacheviewerwindow.h"
 #include "gui/cover/coverwindow.h"
+#include "gui/dialogs/copyfilesdialog.h"
 #include "gui/dialogs/savefolderdialog.h"
 #include "gui/download/downloadwindow.h"
 #include "gui/platform/guisetup.h"
@@ -37,6 +39,12 @@ int main(int argc, char* argv[])
             qobject_cast<fFileDownload*>(WindowRegistry::getOrCreate(WindowKey::Download));
         if (window)
             window->showFromHandOff(restore);
+    });
+    WindowRegistry::setFactory(WindowKey::CacheViewer, [] { return new CacheViewerWindow; });
+    WindowRegistry::setFactory(WindowKey::CopyFiles, [] {
+        auto* dialog = new CopyFilesDialog;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
     });
 
     fCover cover;

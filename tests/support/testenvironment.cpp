@@ -19,6 +19,8 @@ TestEnvironment::TestEnvironment()
         QDir().mkpath(path);
         qputenv(folder.name, path.toLocal8Bit());
     }
+    // The cache viewer's all-users view looks at this home only, never at real users'.
+    qputenv("ZIYUAN_USER_HOMES", base.toLocal8Bit());
     QFile::setPermissions(base + QStringLiteral("/.runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

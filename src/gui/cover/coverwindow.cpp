@@ -1,6 +1,7 @@
 #include "gui/cover/coverwindow.h"
 
 #include "core/base/appconfig.h"
+#include "gui/cache/browsercache.h"
 #include "gui/platform/windowregistry.h"
 #include "core/base/messageloop.h"
 #include "core/base/browseremulation.h"
@@ -152,5 +153,6 @@ void fCover::closeEvent(QCloseEvent* event)
 void fCover::runExitSequence()
 {
     hide();
+    BrowserCache::ClearBrowserCache(false);
     ExitSequence::run();
 }

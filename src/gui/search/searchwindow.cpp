@@ -8,6 +8,7 @@
 #include "core/harvest/pagesource.h"
 #include "core/harvest/siteuserid.h"
 #include "core/base/appconfig.h"
+#include "gui/cache/browsercache.h"
 #include "gui/platform/windowregistry.h"
 #include "core/base/messageloop.h"
 #include "core/base/prompter.h"
@@ -277,8 +278,6 @@ int fWebSearch::selectedRow() const
 
 void fWebSearch::buildMenus()
 {
-    // Items whose windows or commands come later do nothing yet.
-    const auto later = [] {};
     const auto window = [](WindowKey key, bool modal) {
         return [key, modal] { WindowRegistry::open(key, modal); };
     };
@@ -340,7 +339,8 @@ void fWebSearch::buildMenus()
     });
     menu工具->addSeparator();
     addMenuItem(menu工具, QStringLiteral("查看IE浏览器缓存"), window(WindowKey::CacheViewer, true));
-    addMenuItem(menu工具, QStringLiteral("清空IE浏览器缓存"), later);
+    addMenuItem(menu工具, QStringLiteral("清空IE浏览器缓存"),
+                [] { BrowserCache::ClearBrowserCache(true); });
 
     menu帮助 = bar->addMenu(QStringLiteral("帮助(&H)"));
     addMenuItem(menu帮助, QStringLiteral("关于(&A)"), window(WindowKey::About, true));
