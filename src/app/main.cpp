@@ -1,5 +1,6 @@
 #include "dialogs/fSeleFileSavePath.h"
 #include "download/fFileDownload.h"
+#include "gui/word/wordtoolwindow.h"
 #include "harvest/fWebSearch.h"
 #include "platform/appconfig.h"
 #include "platform/forms.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[])
         return window;
     });
     Forms::setFactory(QStringLiteral("fFileDownload"), [] { return new fFileDownload; });
+    Forms::setFactory(QStringLiteral("FilesDeal"), [] { return new WordToolWindow; });
     Forms::setFactory(QStringLiteral("fSeleFileSavePath"),
                       [] { return fSeleFileSavePath::create(); });
 
