@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QMetaMethod>
 #include <QMimeDatabase>
 
 #include <cerrno>
@@ -53,7 +55,15 @@ FoundFile WordFileSearch::describe(const QString& path)
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     found.baseName = dot < 0 ? name : name.left(dot);
     found.extension = dot < 0 ? QString() : name.mid(dot + 1).toLower();
-    found.typeName = mimeDatabase.mimeTypeForFile(path, QMimeDatabase::MatchExtension).comment();
+    // The type follows from the extension alone, so it is looked up once per extension.
+    static QHash<QString, QString> typeOfExtension;
+    auto it = typeOfExtension.constFind(found.extension);
+    if (it == typeOfExtension.constEnd()) {
+        it = typeOfExtension.insert(
+            found.extension,
+            mimeDatabase.mimeTypeForFile(path, QMimeDatabase::MatchExtension).comment());
+    }
+    found.typeName = *it;
     return found;
 }
 
@@ -129,16 +139,18 @@ void WordFileSearch::scanFiles(const QString& folder)
     emit progressRange(int(files.size()) + 1);
     emit progressValue(1);
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const bool showFiles = isSignalConnected(QMetaMethod::fromSignal(&WordFileSearch::statusText));
     int count = 0;
     for (const QString& name : std::as_const(files)) {
         ++count;
         if (count % kPumpEvery == 0)
             MessageLoop::turn(0);
         emit progressValue(count);
-        const QString path = prefix + name;
-        emit statusText(QStringLiteral("搜索文件：") + path);
+        // The per-file text costs a string for each file; it is made only for a listener.
+        if (showFiles)
+            emit statusText(QStringLiteral("搜索文件：") + prefix + name);
         if (matchesPatterns(name, m_patterns))
-            m_result.files << describe(path);
+            m_result.files << describe(prefix + name);
         if (m_stopRequested)
             break;
     }
