@@ -10,6 +10,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev libqt6opengl6-dev
     libgl-dev libgumbo-dev libzip-dev libpugixml-dev zlib1g-dev libbrotli-dev
+    libreoffice-writer-nogui python3-uno
     fonts-noto-cjk
     tinyproxy curl aria2
     xvfb imagemagick x11-utils

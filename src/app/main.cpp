@@ -9,6 +9,7 @@
 #include "gui/platform/webprofile.h"
 #include "gui/platform/windowregistry.h"
 #include "gui/search/searchwindow.h"
+#include "gui/word/wordtoolwindow.h"
 
 #include <QApplication>
 
@@ -32,6 +33,7 @@ int main(int argc, char* argv[])
     });
     WindowRegistry::setFactory(WindowKey::Download,
                       [&engine] { return new fFileDownload(engine); });
+    WindowRegistry::setFactory(WindowKey::WordTool, [] { return new WordToolWindow; });
     WindowRegistry::setFactory(WindowKey::SaveFolder,
                       [] { return fSeleFileSavePath::create(); });
     QObject::connect(&engine, &DownloadEngine::showRequested, &app, [](bool restore) {

@@ -1,0 +1,54 @@
+#include "cli/stripheaderscommand.h"
+
+#include "componentfactory.h"
+#include "core/word/headerremoval.h"
+
+#include <QTextStream>
+
+namespace StripHeadersCommand {
+
+QString usageLine()
+{
+    return QStringLiteral("  strip-headers 文件...  删除DOC/DOCX文件的页眉页脚（每行：路径、制表符、结果）\n");
+}
+
+int run(const QStringList& arguments)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QStringList files;
+    bool endOfOptions = false;
+    for (const QString& arg : arguments) {
+        if (!endOfOptions && arg == QLatin1String("--")) {
+            endOfOptions = true;
+        } else if (!endOfOptions && arg.startsWith(QLatin1String("-")) && arg.size() > 1) {
+            err << "strip-headers: 无法识别的参数: " << arg << '\n' << "用法:\n" << usageLine();
+            return 2;
+        } else {
+            files << arg;
+        }
+    }
+    if (files.isEmpty()) {
+        err << "strip-headers: 需要至少一个文件\n" << "用法:\n" << usageLine();
+        return 2;
+    }
+
+    // One instance held for the batch: .doc files then share one office process.
+    const auto keeper =
+        ComponentFactory::create(QString::fromLatin1(ComponentFactory::kDeleteHeaderId));
+    bool allOk = true;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (files.size() > 1) {
+            err << QStringLiteral("[%1/%2] ").arg(i + 1).arg(files.size()) << files[i] << '\n';
+            err.flush();
+        }
+        const bool ok = HeaderRemoval::removeFromFile(files[i]).value_or(false);
+        allOk = allOk && ok;
+        out << files[i] << '\t' << (ok ? QStringLiteral("删除成功") : QStringLiteral("删除失败"))
+            << '\n';
+        out.flush();
+    }
+    return allOk ? 0 : 1;
+}
+
+} // namespace StripHeadersCommand

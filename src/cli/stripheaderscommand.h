@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+// ziyuan-cli strip-headers FILE...
+// Removes the headers and footers of each .doc/.docx file through the header/footer
+// component and prints one line per file: the path, a tab, "删除成功" or "删除失败".
+// Exit status: 0 all succeeded, 1 some failed, 2 bad arguments.
+namespace StripHeadersCommand {
+
+int run(const QStringList& arguments); // the arguments after "strip-headers"
+QString usageLine();
+
+} // namespace StripHeadersCommand

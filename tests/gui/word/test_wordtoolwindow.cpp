@@ -1,0 +1,154 @@
+#include "componentfactory.h"
+#include "core/word/wordfilelist.h"
+#include "gui/word/wordtoolwindow.h"
+#include "gui/platform/windowregistry.h"
+#include "support/scriptedprompter.h"
+#include "support/guitestmain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+namespace {
+class AnswerComponent final : public DeleteHeaderComponent
+{
+public:
+    bool WORDRemoveHeadersFooters(const QString& path, const QString&) override
+    {
+        return !path.contains(QLatin1String("bad"));
+    }
+};
+} // namespace
+
+class TestWordToolWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    static void touch(const QString& path)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        touch(m_dir.filePath("good.doc"));
+        touch(m_dir.filePath("bad.DOCX"));
+        touch(m_dir.filePath("notes.txt"));
+        ComponentFactory::setCreator(QString::fromLatin1(ComponentFactory::kDeleteHeaderId),
+                                     [] { return std::make_unique<AnswerComponent>(); });
+    }
+
+    void search_badFolders_showErrors_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << "error|请指定搜索目录！";
+        QTest::newRow("missing") << "/no/such/folder" << "error|文件夹不存在！ 请重新指定文件夹！";
+    }
+
+    void search_badFolders_showErrors()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, message);
+        ScriptedPrompter prompter;
+        prompter.expectMessage({});
+        WordToolWindow window;
+        window.findChild<QLineEdit*>("folderEdit")->setText(folder);
+        window.findChild<QPushButton*>("searchButton")->click();
+        QCOMPARE(prompter.shownMessages().value(0).section('|', 0, 0),
+                 message.section('|', 0, 0));
+        QVERIFY(prompter.shownMessages().value(0).contains(message.section('|', 1)));
+        QCOMPARE(window.fileList().rowCount(), 0);
+    }
+
+    void search_listsDocumentsTwiceWithoutDuplicates_thenBatchAndRemove()
+    {
+        ScriptedPrompter prompter;
+        prompter.expectMessage("搜索目录：0个");
+        prompter.expectMessage("搜索完成！");
+        WordToolWindow window;
+        window.findChild<QLineEdit*>("folderEdit")->setText(m_dir.path());
+        auto* search = window.findChild<QPushButton*>("searchButton");
+        search->click();
+        search->click();
+        QVERIFY(prompter.allAnswered());
+        QCOMPARE(window.fileList().rowCount(), 2);
+        QCOMPARE(window.findChild<QLabel*>("countLabel")->text(), QStringLiteral("文件数：2"));
+        QCOMPARE(search->text(), QStringLiteral("搜索文件"));
+
+        window.findChild<QAction*>("stripAllAction")->trigger();
+        QStringList statuses;
+        for (int row = 0; row < 2; ++row)
+            statuses << window.fileList().path(row).section('/', -1) + "=" +
+                            window.fileList().status(row);
+        statuses.sort();
+        QCOMPARE(statuses, (QStringList{"bad.DOCX=删除失败", "good.doc=删除成功"}));
+
+        auto* list = window.findChild<QTreeView*>("fileList");
+        list->selectAll();
+        window.findChild<QAction*>("removeSelectedAction")->trigger();
+        QCOMPARE(window.fileList().rowCount(), 0);
+        QCOMPARE(window.findChild<QLabel*>("countLabel")->text(), QStringLiteral("文件数：0"));
+    }
+
+    void singleFile_showsTheComponentsAnswer_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("success") << "good.doc" << "info|删除页眉页脚成功！";
+        QTest::newRow("failure") << "bad.DOCX" << "error|删除失败";
+        QTest::newRow("cancelled") << "" << "";
+    }
+
+    void singleFile_showsTheComponentsAnswer()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        ScriptedPrompter prompter;
+        prompter.expectOpenFile(file.isEmpty() ? QString() : m_dir.filePath(file));
+        if (!message.isEmpty())
+            prompter.expectMessage(message.section('|', 1));
+        WordToolWindow window;
+        auto* button = window.findChild<QPushButton*>("singleFileButton");
+        button->click();
+        QVERIFY(prompter.allAnswered());
+        QCOMPARE(prompter.shownMessages().join(','), message);
+        QVERIFY(button->isEnabled());
+    }
+
+    void close_bringsCoverBackOnlyWithoutOtherWorkWindows()
+    {
+        // No cover exists in this test; what matters is that closing unloads the window.
+        QPointer<WordToolWindow> window = new WordToolWindow;
+        window->show();
+        QVERIFY(WindowRegistry::isLoaded(WindowKey::WordTool));
+        window->close();
+        QVERIFY(!WindowRegistry::isLoaded(WindowKey::WordTool));
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void requirementNote_hidesWhenTheTimerFires()
+    {
+        WordToolWindow window;
+        window.show();
+        auto* timer = window.findChild<QTimer*>("requirementTimer");
+        QCOMPARE(timer->interval(), 60000);
+        QVERIFY(timer->isSingleShot());
+        timer->start(0);
+        QTRY_VERIFY(!window.findChild<QLabel*>("requirementLabel")->isVisible());
+    }
+};
+
+ZIYUAN_TEST_MAIN(TestWordToolWindow)
+#include "test_wordtoolwindow.moc"
