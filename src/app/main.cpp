@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
             window->showFromHandOff(restore);
     });
 
-    fCover cover;
+    CoverWindow cover;
     cover.load();
     return app.exec();
 }
