@@ -22,6 +22,13 @@ class TestCover : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Registered once: the sequence keeps its steps for the whole run.
+        ExitSequence::addCleanupStep([this] { m_exitSteps << QStringLiteral("cache"); });
+        ExitSequence::setTerminator([this] { m_exitSteps << QStringLiteral("end"); });
+    }
+
     void init()
     {
         QFile::remove(UserPathsSettingsFile());
@@ -180,19 +187,30 @@ private slots:
         delete download;
     }
 
-    void exit_closeBoxRunsCleanupThenEnds()
+    void exit_closeBoxOrExitButtonRunsCleanupThenEnds_data()
     {
-        QStringList steps;
-        ExitSequence::addCleanupStep([&] { steps << QStringLiteral("cache"); });
-        ExitSequence::setTerminator([&] { steps << QStringLiteral("end"); });
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("close box") << false;
+        QTest::newRow("退出软件") << true;
+    }
+
+    void exit_closeBoxOrExitButtonRunsCleanupThenEnds()
+    {
+        QFETCH(bool, byButton);
+        m_exitSteps.clear();
         CoverWindow cover;
         cover.load();
-        cover.close();
-        QCOMPARE(steps, (QStringList{QStringLiteral("cache"), QStringLiteral("end")}));
+        if (byButton)
+            QTest::mouseClick(cover.findChild<QPushButton*>(QStringLiteral("exitButton")),
+                              Qt::LeftButton);
+        else
+            cover.close();
+        QCOMPARE(m_exitSteps, (QStringList{QStringLiteral("cache"), QStringLiteral("end")}));
         QVERIFY(cover.isHidden());
     }
 
 private:
+    QStringList m_exitSteps;
     static QString UserPathsSettingsFile();
     static const std::vector<SettingKey>& keys()
     {
