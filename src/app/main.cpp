@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
         return dialog;
     });
 
-    fCover cover;
+    CoverWindow cover;
     cover.load();
     return app.exec();
 }

@@ -22,7 +22,7 @@ public:
 };
 
 // A clock that runs with real time plus an offset that tests advance.
-class AdjustableClock : public Clock
+class AdjustableClock final : public Clock
 {
 public:
     qint64 monotonicMs() const override { return Clock::monotonicMs() + m_offsetMs; }

@@ -1,7 +1,6 @@
 #include "core/base/registry.h"
 
 #include "core/base/osinfo.h"
-#include "core/base/appstate.h"
 
 namespace Registry {
 
@@ -17,13 +16,7 @@ constexpr qsizetype kStringReadLimit = 254;
 
 RegistryStore::View resolveView(const QString& view)
 {
-    QString bits = view;
-    if (bits.isEmpty()) {
-        AppState& state = appState();
-        if (state.osBitness.isEmpty())
-            state.osBitness = OsInfo::Is64BitOS();
-        bits = state.osBitness;
-    }
+    const QString bits = view.isEmpty() ? machineBitness() : view;
     return bits == QLatin1String("64") ? RegistryStore::View::Bits64 : RegistryStore::View::Default;
 }
 
@@ -53,6 +46,16 @@ std::optional<RegistryStore::Value> readValue(const QString& path, const QString
     return RegistryStore::readValue(key->view, key->root, key->subKey, valueName);
 }
 } // namespace
+
+QString machineBitness()
+{
+    // A 32-bit build on a 64-bit machine still means the 64-bit view.
+    static const QString bits =
+        OsInfo::Is64BitOS() == QLatin1String("64") || OsInfo::IsWow64Process()
+            ? QStringLiteral("64")
+            : QStringLiteral("32");
+    return bits;
+}
 
 RootKey GetRootKey(const QString& rootName)
 {

@@ -13,6 +13,8 @@ using RootKey = RegistryStore::Root;
 
 // The root key of a root name (trimmed, any letter case); RootKey::None for other names.
 RootKey GetRootKey(const QString& rootName);
+// The view an empty view text stands for: "64" or "32", asked of the machine once per run.
+QString machineBitness();
 // The root key of a path, which must start with "HKEY_" and not end with "\"; the path is
 // replaced by its sub-key part (empty for a root alone). RootKey::None when malformed, and
 // the path is left as it was.

@@ -1,10 +1,9 @@
 #include "core/base/updatecheck.h"
 
 #include "core/base/appconfig.h"
-#include "core/base/prompter.h"
 #include "core/base/desktop.h"
+#include "core/base/prompter.h"
 #include "core/net/uxmlhttp.h"
-#include "core/base/appstate.h"
 
 namespace {
 constexpr qsizetype kLongestAnswer = 20;
@@ -26,10 +25,10 @@ UpdateCheck::UpdateCheck(QObject* parent)
       m_localNumber(versionNumber(AppConfig::versionMajor(), AppConfig::versionMinor(),
                                   AppConfig::versionPatch()))
 {
-    uXMLHTTP2 = new uXMLHTTP(this);
-    connect(uXMLHTTP2, &uXMLHTTP::OnDateArrived, this,
-            [this] { handleAnswer(uXMLHTTP2->ResponseText()); });
-    connect(uXMLHTTP2, &uXMLHTTP::OnDateErr, this,
+    m_request = new uXMLHTTP(this);
+    connect(m_request, &uXMLHTTP::OnDateArrived, this,
+            [this] { handleAnswer(m_request->ResponseText()); });
+    connect(m_request, &uXMLHTTP::OnDateErr, this,
             [] { Prompt::error(QStringLiteral("请保持网络畅通！")); });
 }
 
@@ -54,8 +53,8 @@ void UpdateCheck::start()
     const QString address = versionFileAddress();
     if (address.isEmpty())
         return;
-    uXMLHTTP2->Open_(QStringLiteral("GET"), address);
-    uXMLHTTP2->Send_();
+    m_request->Open_(QStringLiteral("GET"), address);
+    m_request->Send_();
 }
 
 qint64 UpdateCheck::versionNumber(qint64 major, qint64 minor, qint64 revision)
@@ -84,7 +83,7 @@ void UpdateCheck::handleAnswer(const QString& responseText)
     if (!remote || *remote <= m_localNumber)
         return;
     const QString text = responseText.trimmed();
-    appState().newestVersion = text;
+    m_newestVersion = text;
     emit newerVersionFound(text);
     openProgramPage();
     Prompt::info(QStringLiteral("有最新版本可以升级，请下载安装！"));

@@ -7,7 +7,7 @@
 class uXMLHTTP;
 
 // Asks the vendor's version file for the newest version once per start and announces a newer
-// one. Window-free: the cover window binds its timer and Label3 to it.
+// one. Window-free: the cover window binds its timer and its notice label to it.
 class UpdateCheck final : public QObject
 {
     Q_OBJECT
@@ -32,12 +32,17 @@ public:
     void handleAnswer(const QString& responseText);
     void openProgramPage() const;
 
-    uXMLHTTP* uXMLHTTP2 = nullptr;
+    // The version text of the last newer answer; empty until one came (the about box).
+    QString newestVersion() const { return m_newestVersion; }
+    // The request object that carries the check.
+    const uXMLHTTP& request() const { return *m_request; }
 
 signals:
-    // A newer version was found: the cover shows versionText in Label3.
+    // A newer version was found: the cover shows versionText in its notice label.
     void newerVersionFound(const QString& versionText);
 
 private:
+    uXMLHTTP* m_request = nullptr;
     qint64 m_localNumber;
+    QString m_newestVersion;
 };

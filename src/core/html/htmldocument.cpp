@@ -98,7 +98,7 @@ TextRole textRoleOf(const GumboNode* node)
 
 // Collects text the way a browser lays it out: runs of white space become one space,
 // blocks ask for line breaks that merge with their neighbours and vanish at both ends.
-class InnerTextBuilder
+class InnerTextBuilder final
 {
 public:
     void text(const char* data, size_t length, bool preformatted)

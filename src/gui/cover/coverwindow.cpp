@@ -2,14 +2,10 @@
 
 #include "core/base/appconfig.h"
 #include "gui/cache/browsercache.h"
-#include "gui/platform/windowregistry.h"
-#include "core/base/messageloop.h"
-#include "core/base/browseremulation.h"
-#include "core/base/osinfo.h"
-#include "core/base/appstate.h"
 #include "core/base/exitsequence.h"
-#include "core/base/settingscatalogue.h"
+#include "core/base/messageloop.h"
 #include "core/base/updatecheck.h"
+#include "gui/platform/windowregistry.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -20,15 +16,23 @@
 #include <QVBoxLayout>
 
 namespace {
-QPointer<fCover> g_cover;
+// The cover of this run, for the return rule (null before it exists and after it is gone).
+QPointer<CoverWindow> g_cover;
 
 constexpr int kPictureInset = 2;    // 30 twips
 constexpr int kWidthAllowance = 10; // 150 twips
+constexpr int kUpdateDelayMs = 100;
+
+template <typename Widget> Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
 } // namespace
 
-fCover::fCover(QWidget* parent) : QWidget(parent)
+CoverWindow::CoverWindow(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("fCover"));
+    setObjectName(WindowRegistry::nameOf(WindowKey::Cover));
     g_cover = this;
     // Leaving the last work window brings the cover back.
     WindowRegistry::setReturnRule([] {
@@ -36,95 +40,91 @@ fCover::fCover(QWidget* parent) : QWidget(parent)
             g_cover->show();
     });
 
-    Image1 = new QLabel(this);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/cover.png")));
-    Label1 = new QLabel(QStringLiteral("正在加载组件，请稍候..."), this);
-    Label2 = new QLabel(this);
-    Label3 = new QLabel(QStringLiteral("最新版本："), this);
-    Label3->setVisible(false);
-    Label3->setCursor(Qt::PointingHandCursor);
-    Label4 = new QLabel(
-        QStringLiteral("(该软件仅用于爱学习的人们辅助少量下载；请不要恶意下载和大量下载！)"), this);
-    Label4->setWordWrap(true);
-    Command1 = new QPushButton(QStringLiteral("搜索文档下载"), this);
-    Command2 = new QPushButton(QStringLiteral("批量删除WORD文档页眉页脚"), this);
-    Command3 = new QPushButton(QStringLiteral("退出软件"), this);
-    Command1->setEnabled(false);
-    Command2->setEnabled(false);
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    Timer1->setSingleShot(true);
+    m_picture = named(new QLabel(this), "picture");
+    m_picture->setPixmap(QPixmap(QStringLiteral(":/cover.png")));
+    m_loadingLabel =
+        named(new QLabel(QStringLiteral("正在加载组件，请稍候..."), this), "loadingLabel");
+    m_versionLabel = named(new QLabel(this), "versionLabel");
+    m_newVersionLabel = named(new QLabel(QStringLiteral("最新版本："), this), "newVersionLabel");
+    m_newVersionLabel->setVisible(false);
+    m_newVersionLabel->setCursor(Qt::PointingHandCursor);
+    m_newVersionLabel->installEventFilter(this);
+    m_noticeLabel =
+        named(new QLabel(QStringLiteral(
+                             "(该软件仅用于爱学习的人们辅助少量下载；请不要恶意下载和大量下载！)"),
+                         this),
+              "noticeLabel");
+    m_noticeLabel->setWordWrap(true);
+    m_searchButton = named(new QPushButton(QStringLiteral("搜索文档下载"), this), "searchButton");
+    m_wordToolButton =
+        named(new QPushButton(QStringLiteral("批量删除WORD文档页眉页脚"), this), "wordToolButton");
+    m_exitButton = named(new QPushButton(QStringLiteral("退出软件"), this), "exitButton");
+    // The roads open only when start-up has finished.
+    m_searchButton->setEnabled(false);
+    m_wordToolButton->setEnabled(false);
+    m_updateTimer = named(new QTimer(this), "updateTimer");
+    m_updateTimer->setInterval(kUpdateDelayMs);
+    m_updateTimer->setSingleShot(true);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
+    buttons->addWidget(m_searchButton);
+    buttons->addWidget(m_wordToolButton);
+    buttons->addWidget(m_exitButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPictureInset, kPictureInset, kPictureInset, kPictureInset);
-    layout->addWidget(Image1);
-    layout->addWidget(Label1);
-    layout->addWidget(Label2);
-    layout->addWidget(Label3);
-    layout->addWidget(Label4);
+    layout->addWidget(m_picture);
+    layout->addWidget(m_loadingLabel);
+    layout->addWidget(m_versionLabel);
+    layout->addWidget(m_newVersionLabel);
+    layout->addWidget(m_noticeLabel);
     layout->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this,
+    connect(m_searchButton, &QPushButton::clicked, this,
             [this] { openWorkWindow(WindowKey::Search); });
-    connect(Command2, &QPushButton::clicked, this,
+    connect(m_wordToolButton, &QPushButton::clicked, this,
             [this] { openWorkWindow(WindowKey::WordTool); });
-    connect(Command3, &QPushButton::clicked, this, &QWidget::close);
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        Timer1->stop();
+    connect(m_exitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_updateTimer, &QTimer::timeout, this, [this] {
+        m_updateTimer->stop();
         emit updateCheckDue();
     });
 
-    updateCheck = new UpdateCheck(this);
-    connect(this, &fCover::updateCheckDue, updateCheck, &UpdateCheck::start);
-    connect(updateCheck, &UpdateCheck::newerVersionFound, this, [this](const QString& version) {
-        Label3->setText(QStringLiteral("有最新版本：V") + version +
-                        QStringLiteral("可以下载升级。"));
-        Label3->setVisible(true);
-    });
-    Label3->installEventFilter(this);
+    m_updateCheck = new UpdateCheck(this);
+    connect(this, &CoverWindow::updateCheckDue, m_updateCheck, &UpdateCheck::start);
+    connect(m_updateCheck, &UpdateCheck::newerVersionFound, this, &CoverWindow::showNewerVersion);
 }
 
-bool fCover::eventFilter(QObject* watched, QEvent* event)
+bool CoverWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Label3 && event->type() == QEvent::MouseButtonRelease)
-        updateCheck->openProgramPage();
+    if (watched == m_newVersionLabel && event->type() == QEvent::MouseButtonRelease)
+        m_updateCheck->openProgramPage();
     return QWidget::eventFilter(watched, event);
 }
 
-fCover* fCover::current()
+void CoverWindow::load()
 {
-    return g_cover;
-}
-
-void fCover::load()
-{
-    AppState& state = appState();
     setWindowTitle(AppConfig::programTitle());
-    Label2->setText(QStringLiteral("版本:") + AppConfig::versionText());
+    m_versionLabel->setText(QStringLiteral("版本:") + AppConfig::versionText());
+    // Painted before the slower steps, so the loading text is seen.
     show();
     MessageLoop::turn(0);
 
-    state.osBitness = OsInfo::Is64BitOS();
-    if (state.osBitness != QLatin1String("64"))
-        state.osBitness = OsInfo::IsWow64Process() ? QStringLiteral("64") : QStringLiteral("32");
-    state.osDescription =
-        OsInfo::GetOSVersionText() + QLatin1Char('[') + state.osBitness + QStringLiteral("位]");
-    state.saveFolder = SettingsCatalogue::readText(SettingsCatalogue::SaveFolder);
-    int mode = 1;
-    state.ieEmulationName = BrowserEmulation::GetBrowserEmulation(state.osBitness.toInt(), &mode);
-    state.maxFileSizeMB = SettingsCatalogue::readDecimal(SettingsCatalogue::MaxFileSizeMB);
-    Timer1->start();
+    m_systemFacts = SystemFacts::read();
+    m_updateTimer->start();
 
-    Label1->setVisible(false);
-    Command1->setEnabled(true);
-    Command2->setEnabled(true);
+    m_loadingLabel->setVisible(false);
+    m_searchButton->setEnabled(true);
+    m_wordToolButton->setEnabled(true);
 }
 
-void fCover::openWorkWindow(WindowKey key)
+void CoverWindow::showNewerVersion(const QString& version)
+{
+    m_newVersionLabel->setText(QStringLiteral("有最新版本：V") + version +
+                               QStringLiteral("可以下载升级。"));
+    m_newVersionLabel->setVisible(true);
+}
+
+void CoverWindow::openWorkWindow(WindowKey key)
 {
     QWidget* window = WindowRegistry::getOrCreate(key);
     if (!window)
@@ -134,23 +134,24 @@ void fCover::openWorkWindow(WindowKey key)
     window->raise();
 }
 
-void fCover::resizeEvent(QResizeEvent* event)
+void CoverWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     if (isMinimized())
         return;
-    const int wanted = Image1->pixmap().width() + kWidthAllowance + 2 * kPictureInset;
+    // The window's width follows the picture, whatever size it was given.
+    const int wanted = m_picture->pixmap().width() + kWidthAllowance + 2 * kPictureInset;
     if (width() != wanted)
         resize(wanted, height());
 }
 
-void fCover::closeEvent(QCloseEvent* event)
+void CoverWindow::closeEvent(QCloseEvent* event)
 {
     event->accept();
     runExitSequence();
 }
 
-void fCover::runExitSequence()
+void CoverWindow::runExitSequence()
 {
     hide();
     BrowserCache::ClearBrowserCache(false);

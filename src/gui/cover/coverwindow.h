@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/systemfacts.h"
 #include "gui/platform/windowregistry.h"
 
 #include <QWidget>
@@ -10,33 +11,24 @@ class QTimer;
 class UpdateCheck;
 
 // The cover window: start-up, the two roads of the program and the exit.
-class fCover final : public QWidget
+class CoverWindow final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(fCover)
+    Q_DISABLE_COPY_MOVE(CoverWindow)
 
 public:
-    explicit fCover(QWidget* parent = nullptr);
+    explicit CoverWindow(QWidget* parent = nullptr);
 
     // Runs the start-up sequence (the window's load).
     void load();
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Image1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QTimer* Timer1 = nullptr;
-    UpdateCheck* updateCheck = nullptr;
-
-    // The cover of this run (nullptr before it is created or after exit).
-    static fCover* current();
+    // The machine's facts, read by load() once the cover is on screen.
+    const SystemFacts& systemFacts() const { return m_systemFacts; }
+    // The check this cover starts; it keeps the newest version it found.
+    const UpdateCheck& updateCheck() const { return *m_updateCheck; }
 
 signals:
-    // Timer1 has fired: the update check is due.
+    // The start-up timer has fired: the update check is due.
     void updateCheckDue();
 
 protected:
@@ -46,5 +38,18 @@ protected:
 
 private:
     void openWorkWindow(WindowKey key);
+    void showNewerVersion(const QString& version);
     void runExitSequence();
+
+    QLabel* m_picture = nullptr;
+    QLabel* m_loadingLabel = nullptr;
+    QLabel* m_versionLabel = nullptr;
+    QLabel* m_newVersionLabel = nullptr;
+    QLabel* m_noticeLabel = nullptr;
+    QPushButton* m_searchButton = nullptr;
+    QPushButton* m_wordToolButton = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    UpdateCheck* m_updateCheck = nullptr;
+    SystemFacts m_systemFacts;
 };

@@ -1,8 +1,8 @@
 #include "core/base/appconfig.h"
-#include "core/base/registrystore.h"
 #include "core/base/browseremulation.h"
+#include "core/base/osinfo.h"
 #include "core/base/registry.h"
-#include "core/base/appstate.h"
+#include "core/base/registrystore.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
@@ -41,7 +41,6 @@ class TestRegistry : public QObject
 private slots:
     void init()
     {
-        resetAppState();
         QFile::remove(RegistryStore::filePath());
         RegistryStore::reload();
     }
@@ -137,14 +136,21 @@ private slots:
 
     void emptyView_usesMachineBitness()
     {
+        const QString bits = machineBitness();
+        const QString expected =
+            OsInfo::Is64BitOS() == QLatin1String("64") || OsInfo::IsWow64Process()
+                ? QStringLiteral("64")
+                : QStringLiteral("32");
+        QCOMPARE(bits, expected);
+        const QString otherBits = bits == QLatin1String("64") ? QStringLiteral("32") : "64";
+        createTestKey(View::Default);
         createTestKey(View::Bits64);
-        appState().osBitness = QStringLiteral("64");
-        QVERIFY(WriteRegDword(kKey, "v", 7));
-        QCOMPARE(ReadRegDword(kKey, "v", "64"), QStringLiteral("7"));
 
-        appState().osBitness.clear();
-        ReadRegDword(kKey, "v");
-        QVERIFY(appState().osBitness == "64" || appState().osBitness == "32");
+        QVERIFY(WriteRegDword(kKey, "v", 7));
+        QCOMPARE(ReadRegDword(kKey, "v", bits), QStringLiteral("7"));
+        QCOMPARE(ReadRegDword(kKey, "v"), QStringLiteral("7"));
+        QCOMPARE(ReadRegDword(kKey, "v", otherBits), QStringLiteral("Error"));
+        QCOMPARE(machineBitness(), bits); // asked once, the same all run
     }
 
     void getBrowserEmulation_data()

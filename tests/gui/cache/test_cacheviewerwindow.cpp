@@ -219,7 +219,7 @@ private slots:
             steps << (empty ? QStringLiteral("cache empty") : QStringLiteral("cache left"));
         });
         QVERIFY(!UrlCache::forCurrentUser().entries().isEmpty());
-        fCover cover;
+        CoverWindow cover;
         cover.load();
         cover.close();
         QCOMPARE(steps, (QStringList{"end", "cache empty"}));

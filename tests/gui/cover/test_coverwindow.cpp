@@ -1,17 +1,19 @@
-#include "gui/platform/windowregistry.h"
-#include "core/base/settingsstore.h"
-#include "core/base/appstate.h"
 #include "core/base/exitsequence.h"
-#include "gui/cover/coverwindow.h"
 #include "core/base/settingscatalogue.h"
-#include "support/scriptedprompter.h"
+#include "core/base/settingsstore.h"
+#include "gui/cover/coverwindow.h"
+#include "gui/platform/windowregistry.h"
 #include "support/guitestmain.h"
+#include "support/scriptedprompter.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+
+Q_DECLARE_METATYPE(WindowKey)
 
 using namespace SettingsCatalogue;
 
@@ -20,9 +22,15 @@ class TestCover : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Registered once: the sequence keeps its steps for the whole run.
+        ExitSequence::addCleanupStep([this] { m_exitSteps << QStringLiteral("cache"); });
+        ExitSequence::setTerminator([this] { m_exitSteps << QStringLiteral("end"); });
+    }
+
     void init()
     {
-        resetAppState();
         QFile::remove(UserPathsSettingsFile());
         SettingsStore::reload();
     }
@@ -91,34 +99,75 @@ private slots:
         QCOMPARE(readDecimal(MaxFileSizeMB), 10.0);
     }
 
-    void startup_emptyStore_fillsStateAndEnablesRoads()
+    void startup_emptyStore_readsFactsAndEnablesRoads()
     {
-        fCover cover;
+        CoverWindow cover;
+        auto* searchButton = cover.findChild<QPushButton*>(QStringLiteral("searchButton"));
+        auto* wordToolButton = cover.findChild<QPushButton*>(QStringLiteral("wordToolButton"));
+        auto* exitButton = cover.findChild<QPushButton*>(QStringLiteral("exitButton"));
+        auto* loadingLabel = cover.findChild<QLabel*>(QStringLiteral("loadingLabel"));
+        auto* versionLabel = cover.findChild<QLabel*>(QStringLiteral("versionLabel"));
+        auto* newVersionLabel = cover.findChild<QLabel*>(QStringLiteral("newVersionLabel"));
+        auto* picture = cover.findChild<QLabel*>(QStringLiteral("picture"));
+        auto* updateTimer = cover.findChild<QTimer*>(QStringLiteral("updateTimer"));
+        QVERIFY(searchButton && wordToolButton && exitButton && loadingLabel && versionLabel &&
+                newVersionLabel && picture && updateTimer);
+        QVERIFY(!searchButton->isEnabled());
+        QVERIFY(!wordToolButton->isEnabled());
+
         cover.load();
         QCOMPARE(cover.windowTitle(), QStringLiteral("澄岚资源助手"));
-        QCOMPARE(cover.Label2->text(), QStringLiteral("版本:") + QStringLiteral(ZIYUAN_VERSION));
-        QVERIFY(cover.Command1->isEnabled());
-        QVERIFY(cover.Command2->isEnabled());
-        QVERIFY(cover.Command3->isEnabled());
-        QVERIFY(cover.Label1->isHidden());
-        QVERIFY(cover.Label3->isHidden());
-        QVERIFY(!cover.Image1->pixmap().isNull());
+        QCOMPARE(versionLabel->text(), QStringLiteral("版本:") + QStringLiteral(ZIYUAN_VERSION));
+        QVERIFY(searchButton->isEnabled());
+        QVERIFY(wordToolButton->isEnabled());
+        QVERIFY(exitButton->isEnabled());
+        QVERIFY(loadingLabel->isHidden());
+        QVERIFY(newVersionLabel->isHidden());
+        QVERIFY(!picture->pixmap().isNull());
         cover.resize(100, cover.height());
-        QCOMPARE(cover.width(), cover.Image1->pixmap().width() + 14); // 150 twips + insets
-        QCOMPARE(appState().saveFolder, QDir::homePath() + QStringLiteral("/12345/"));
-        QCOMPARE(appState().maxFileSizeMB, 10.0);
-        QVERIFY(appState().osBitness == QLatin1String("64") ||
-                appState().osBitness == QLatin1String("32"));
-        QVERIFY(appState().osDescription.endsWith(appState().osBitness + QStringLiteral("位]")));
-        QCOMPARE(appState().ieEmulationName, QStringLiteral("IE默认"));
-        QSignalSpy due(&cover, &fCover::updateCheckDue);
+        QCOMPARE(cover.width(), picture->pixmap().width() + 14); // 150 twips + insets
+        QCOMPARE(readText(SaveFolder), QDir::homePath() + QStringLiteral("/12345/"));
+        QCOMPARE(readDecimal(MaxFileSizeMB), 10.0);
+        const SystemFacts& facts = cover.systemFacts();
+        QVERIFY(facts.osBitness == QLatin1String("64") || facts.osBitness == QLatin1String("32"));
+        QVERIFY(facts.osDescription.endsWith(facts.osBitness + QStringLiteral("位]")));
+        QCOMPARE(facts.ieEmulationName, QStringLiteral("IE默认"));
+        QSignalSpy due(&cover, &CoverWindow::updateCheckDue);
         QVERIFY(due.wait(2000));
-        QVERIFY(!cover.Timer1->isActive());
+        QVERIFY(!updateTimer->isActive());
+    }
+
+    void roadButtons_hideCoverAndOpenTheirWorkWindow_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<WindowKey>("key");
+        QTest::newRow("search") << "searchButton" << WindowKey::Search;
+        QTest::newRow("word tool") << "wordToolButton" << WindowKey::WordTool;
+    }
+
+    void roadButtons_hideCoverAndOpenTheirWorkWindow()
+    {
+        QFETCH(QString, button);
+        QFETCH(WindowKey, key);
+        QPointer<QWidget> opened;
+        WindowRegistry::setFactory(key, [&opened] {
+            opened = new QWidget;
+            return opened.data();
+        });
+        CoverWindow cover;
+        cover.load();
+        QTest::mouseClick(cover.findChild<QPushButton*>(button), Qt::LeftButton);
+        QVERIFY(opened);
+        QVERIFY(opened->isVisible());
+        QCOMPARE(opened->objectName(), WindowRegistry::nameOf(key));
+        QVERIFY(cover.isHidden());
+        WindowRegistry::setFactory(key, nullptr);
+        delete opened;
     }
 
     void returnRule_coverComesBackOnlyAfterLastWorkWindow()
     {
-        fCover cover;
+        CoverWindow cover;
         cover.load();
         cover.hide();
         auto* search = new QWidget;
@@ -138,19 +187,30 @@ private slots:
         delete download;
     }
 
-    void exit_closeBoxRunsCleanupThenEnds()
+    void exit_closeBoxOrExitButtonRunsCleanupThenEnds_data()
     {
-        QStringList steps;
-        ExitSequence::addCleanupStep([&] { steps << QStringLiteral("cache"); });
-        ExitSequence::setTerminator([&] { steps << QStringLiteral("end"); });
-        fCover cover;
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("close box") << false;
+        QTest::newRow("退出软件") << true;
+    }
+
+    void exit_closeBoxOrExitButtonRunsCleanupThenEnds()
+    {
+        QFETCH(bool, byButton);
+        m_exitSteps.clear();
+        CoverWindow cover;
         cover.load();
-        cover.close();
-        QCOMPARE(steps, (QStringList{QStringLiteral("cache"), QStringLiteral("end")}));
+        if (byButton)
+            QTest::mouseClick(cover.findChild<QPushButton*>(QStringLiteral("exitButton")),
+                              Qt::LeftButton);
+        else
+            cover.close();
+        QCOMPARE(m_exitSteps, (QStringList{QStringLiteral("cache"), QStringLiteral("end")}));
         QVERIFY(cover.isHidden());
     }
 
 private:
+    QStringList m_exitSteps;
     static QString UserPathsSettingsFile();
     static const std::vector<SettingKey>& keys()
     {

@@ -1,12 +1,11 @@
 #include "core/base/appconfig.h"
 #include "core/base/desktop.h"
-#include "core/net/uxmlhttp.h"
-#include "core/base/appstate.h"
-#include "gui/cover/coverwindow.h"
 #include "core/base/updatecheck.h"
+#include "core/net/uxmlhttp.h"
+#include "gui/cover/coverwindow.h"
 #include "support/fakesiteprocess.h"
-#include "support/scriptedprompter.h"
 #include "support/guitestmain.h"
+#include "support/scriptedprompter.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -32,7 +31,6 @@ private slots:
                 m_opened << target;
             return true;
         });
-        resetAppState();
         AppConfig::setVendorSiteAddress(m_site.url(QStringLiteral("/vendor/")));
     }
 
@@ -96,7 +94,7 @@ private slots:
         check.handleAnswer(answer);
 
         QCOMPARE(found.count(), newer ? 1 : 0);
-        QCOMPARE(appState().newestVersion, newer ? answer.trimmed() : QString());
+        QCOMPARE(check.newestVersion(), newer ? answer.trimmed() : QString());
         QCOMPARE(m_opened, newer ? QStringList{UpdateCheck::programPageAddress()} : QStringList());
         QVERIFY(prompter.allAnswered());
         if (newer)
@@ -117,26 +115,28 @@ private slots:
         qputenv("ZIYUAN_VENDOR_SITE", QByteArray());
         UpdateCheck check;
         check.start();
-        QVERIFY(!check.uXMLHTTP2->tmrReader->isActive());
+        QVERIFY(!check.request().tmrReader->isActive());
         check.openProgramPage();
         QVERIFY(m_opened.isEmpty());
     }
 
-    void cover_showsNewerVersionInLabel3AndOpensPageOnClick()
+    void cover_showsNewerVersionInNoticeAndOpensPageOnClick()
     {
         AppConfig::setVendorSiteAddress(m_site.url(QStringLiteral("/parallel/ver/9.0.0/")));
         ScriptedPrompter prompter;
         prompter.expectMessage(QStringLiteral("有最新版本可以升级，请下载安装！"));
-        fCover cover;
-        QVERIFY(!cover.Label3->isVisibleTo(&cover));
+        CoverWindow cover;
+        auto* newVersionLabel = cover.findChild<QLabel*>(QStringLiteral("newVersionLabel"));
+        QVERIFY(newVersionLabel);
+        QVERIFY(!newVersionLabel->isVisibleTo(&cover));
 
         emit cover.updateCheckDue();
 
-        QTRY_VERIFY_WITH_TIMEOUT(cover.Label3->isVisibleTo(&cover), 5000);
-        QCOMPARE(cover.Label3->text(), QStringLiteral("有最新版本：V9.0.0可以下载升级。"));
-        QCOMPARE(appState().newestVersion, QStringLiteral("9.0.0"));
+        QTRY_VERIFY_WITH_TIMEOUT(newVersionLabel->isVisibleTo(&cover), 5000);
+        QCOMPARE(newVersionLabel->text(), QStringLiteral("有最新版本：V9.0.0可以下载升级。"));
+        QCOMPARE(cover.updateCheck().newestVersion(), QStringLiteral("9.0.0"));
         QCOMPARE(m_opened.size(), 1);
-        QTest::mouseClick(cover.Label3, Qt::LeftButton);
+        QTest::mouseClick(newVersionLabel, Qt::LeftButton);
         QCOMPARE(m_opened.size(), 2);
         QCOMPARE(m_opened.last(), UpdateCheck::programPageAddress());
         QVERIFY(prompter.allAnswered());
@@ -151,7 +151,7 @@ private slots:
         check.start();
         QTRY_VERIFY_WITH_TIMEOUT(prompter.allAnswered(), 5000);
         QCOMPARE(prompter.shownMessages().first().section('|', 0, 0), QStringLiteral("error"));
-        QVERIFY(appState().newestVersion.isEmpty());
+        QVERIFY(check.newestVersion().isEmpty());
     }
 };
 

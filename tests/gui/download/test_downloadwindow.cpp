@@ -157,7 +157,7 @@ private slots:
 
     void close_unloadsAndBringsCoverBack()
     {
-        fCover cover;
+        CoverWindow cover;
         cover.hide();
         QPointer<fFileDownload> window = downloadWindow();
         window->show();

@@ -420,7 +420,7 @@ private slots:
 
     void unload_whenIdle_storesChoicesAndBringsCoverBack()
     {
-        fCover cover;
+        CoverWindow cover;
         cover.hide();
         openWindow();
         m_window->Combo1->setCurrentIndex(7);
