@@ -1,5 +1,6 @@
 #include "cli/clicommands.h"
 
+#include "cli/cachecommand.h"
 #include "cli/downloadcommand.h"
 #include "cli/parsepagecommand.h"
 #include "cli/stripheaderscommand.h"
@@ -15,7 +16,7 @@ QString usageText()
                           "\n"
                           "命令:\n") +
            ParsePageCommand::usageLine() + DownloadCommand::usage() +
-           StripHeadersCommand::usageLine() +
+           StripHeadersCommand::usageLine() + CacheCommand::usageLines() +
            QStringLiteral("  detect-type 文件...  按文件头判断文件类型（每行：路径、制表符、类型）\n"
                           "\n"
                           "选项:\n"
@@ -50,6 +51,8 @@ int run(const QStringList& arguments)
         return ParsePageCommand::run(args.mid(1));
     if (command == QLatin1String("strip-headers"))
         return StripHeadersCommand::run(args.mid(1));
+    if (command == QLatin1String("cache"))
+        return CacheCommand::run(args.mid(1));
     if (command == QLatin1String("detect-type")) {
         for (const QString& path : args.mid(1))
             out << path << '\t' << FileTypeDetection::打开文件判断文件类型(path) << '\n';
