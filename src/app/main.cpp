@@ -1,7 +1,7 @@
 #include "core/base/runtimesetup.h"
+#include "core/base/systemfacts.h"
 #include "core/download/downloadengine.h"
 #include "gui/cover/coverwindow.h"
-#include "gui/dialogs/savefolderdialog.h"
 #include "gui/download/downloadwindow.h"
 #include "gui/platform/guisetup.h"
 #include "gui/platform/webprofile.h"
@@ -23,15 +23,14 @@ int main(int argc, char* argv[])
     WebProfile::shared();
 
     DownloadEngine engine;
-    WindowRegistry::setFactory(WindowKey::Search, [&engine] {
-        auto* window = new fWebSearch(engine);
+    const SystemFacts facts = SystemFacts::read();
+    WindowRegistry::setFactory(WindowKey::Search, [&engine, &facts] {
+        auto* window = new SearchWindow(engine, facts);
         window->load();
         return window;
     });
     WindowRegistry::setFactory(WindowKey::Download,
                       [&engine] { return new fFileDownload(engine); });
-    WindowRegistry::setFactory(WindowKey::SaveFolder,
-                      [] { return fSeleFileSavePath::create(); });
     QObject::connect(&engine, &DownloadEngine::showRequested, &app, [](bool restore) {
         auto* window = 
             qobject_cast<fFileDownload*>(WindowRegistry::getOrCreate(WindowKey::Download));
