@@ -567,7 +567,7 @@ void SearchWindow::setSplitterTop(int top)
 
 void SearchWindow::centreProgressPanel()
 {
-    if (m_progressMoved)
+    if (!m_progressPanel || m_progressMoved)
         return;
     m_progressPanel->move((m_listPane->width() - m_progressPanel->width()) / 2,
                           (m_listPane->height() - m_progressPanel->height()) / 2);

@@ -34,7 +34,8 @@ class SearchWindow final : public QMainWindow
     Q_DISABLE_COPY_MOVE(SearchWindow)
 
 public:
-    SearchWindow(DownloadEngine& engine, const SystemFacts& facts, QWidget* parent = nullptr);
+    explicit SearchWindow(DownloadEngine& engine, const SystemFacts& facts,
+                          QWidget* parent = nullptr);
     ~SearchWindow() override;
 
     // The window's load: settings, browsers, home page.
