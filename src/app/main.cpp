@@ -3,7 +3,6 @@
 #include "gui/cache/cacheviewerwindow.h"
 #include "gui/cover/coverwindow.h"
 #include "gui/dialogs/copyfilesdialog.h"
-#include "gui/dialogs/savefolderdialog.h"
 #include "gui/download/downloadwindow.h"
 #include "gui/platform/guisetup.h"
 #include "gui/platform/webprofile.h"
@@ -26,16 +25,16 @@ int main(int argc, char* argv[])
     WebProfile::shared();
 
     DownloadEngine engine;
-    WindowRegistry::setFactory(WindowKey::Search, [&engine] {
-        auto* window = new fWebSearch(engine);
+    // The cover reads the machine's facts when it loads, before any work window opens.
+    CoverWindow cover;
+    WindowRegistry::setFactory(WindowKey::Search, [&engine, &cover] {
+        auto* window = new SearchWindow(engine, cover.systemFacts());
         window->load();
         return window;
     });
     WindowRegistry::setFactory(WindowKey::Download,
                       [&engine] { return new fFileDownload(engine); });
     WindowRegistry::setFactory(WindowKey::WordTool, [] { return new WordToolWindow; });
-    WindowRegistry::setFactory(WindowKey::SaveFolder,
-                      [] { return fSeleFileSavePath::create(); });
     QObject::connect(&engine, &DownloadEngine::showRequested, &app, [](bool restore) {
         auto* window = 
             qobject_cast<fFileDownload*>(WindowRegistry::getOrCreate(WindowKey::Download));
@@ -49,7 +48,6 @@ int main(int argc, char* argv[])
         return dialog;
     });
 
-    CoverWindow cover;
     cover.load();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/download/downloadlist.h"
+#include "core/download/downloadoptions.h"
 #include "core/download/downloadscheduler.h"
 #include "core/download/downloadsession.h"
 #include "core/download/paralleltransfer.h"
@@ -30,6 +31,9 @@ public:
     ParallelTransfer& parallel() { return m_parallel; }
     DownloadSession& session() { return m_session; }
 
+    const DownloadOptions& options() const { return m_options; }
+    void setOptions(const DownloadOptions& options) { m_options = options; }
+
     // Fixes the duplicate rule for the run (the window binds its option buttons instead).
     void setDuplicateRule(DuplicateRule rule);
 
@@ -43,6 +47,7 @@ signals:
     void showRequested(bool restore);
 
 private:
+    DownloadOptions m_options = DownloadOptions::fromSettings();
     DownloadList m_list;
     DownloadSession m_session;
     InetControl m_inet;

@@ -1,10 +1,10 @@
 #include "core/harvest/harvestanalysis.h"
 
-#include "core/download/downloadengine.h"
-#include "core/harvest/harvestlist.h"
 #include "core/base/messageloop.h"
+#include "core/download/downloadengine.h"
+#include "core/download/downloadoptions.h"
 #include "core/files/fileutils.h"
-#include "core/base/appstate.h"
+#include "core/harvest/harvestlist.h"
 
 #include <QScopedValueRollback>
 #include <QSet>
@@ -39,13 +39,9 @@ void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
     MessageLoop::turn(0);
 
     if (!m_list.isEmpty()) {
-        AppState& state = appState();
         // With the prompt on, rows already carry the folder chosen when they were harvested.
-        if (state.promptSaveFolderOnHarvest == 1)
-            state.saveDialogCancelled = 0;
-        else
-            chooseSaveFolder();
-        if (state.saveDialogCancelled == 0) {
+        const bool folderChosen = m_promptSaveFolderOnHarvest || chooseSaveFolder();
+        if (folderChosen) {
             const QSet<int> selected(selectedRows.cbegin(), selectedRows.cend());
             const int n = m_list.count();
             for (int row = 0; row < n && row < m_list.count(); ++row) {
@@ -53,7 +49,7 @@ void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
                                         ? selected.contains(row)
                                         : picks(pick, m_list.entry(row).state);
                 if (picked)
-                    分析列表(row);
+                    analyseRow(row);
                 if ((picked || pick == AnalysisPick::Selected) && m_analysisStop == -1)
                     break;
             }
@@ -65,35 +61,34 @@ void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
     m_engine.requestShow(false);
 }
 
-void HarvestAnalysis::分析列表(int row)
+void HarvestAnalysis::analyseRow(int row)
 {
     if (row < 0 || row >= m_list.count())
         return;
     const ResourceEntry entry = m_list.entry(row);
     m_list.setState(row, AnalysingText);
     MessageLoop::turn(0);
-    加入下载列表(m_engine.list(), entry.address, entry.title, entry.type, entry.folder,
-                 entry.pageAddress);
+    handOver(m_engine.list(), m_engine.options(), entry.address, entry.title, entry.type,
+             entry.folder, entry.pageAddress);
     // Events may have changed the list meanwhile; the row is found again by its key.
     const int now = m_list.findByKey(entry.address);
     if (now >= 0)
         m_list.setState(now, AnalysedText);
 }
 
-void HarvestAnalysis::加入下载列表(DownloadList& list, const QString& address, const QString& title,
-                                   const QString& type, const QString& folder,
-                                   const QString& pageAddress)
+void HarvestAnalysis::handOver(DownloadList& list, const DownloadOptions& options,
+                               const QString& address, const QString& title, const QString& type,
+                               const QString& folder, const QString& pageAddress)
 {
-    const AppState& state = appState();
     const QString cleanTitle = FileUtils::RemoveLineBreaks(title).trimmed();
     const QString addressName =
         FileUtils::GetLegalFileName(FileUtils::GetFileNameFromPath(address, true));
     QString name =
-        state.useAddressFileName != 0 ? addressName : FileUtils::GetLegalFileName(cleanTitle);
+        options.useAddressFileName ? addressName : FileUtils::GetLegalFileName(cleanTitle);
     // A title made only of forbidden characters would leave the file without a name.
     if (name.isEmpty())
         name = addressName;
     if (name.isEmpty())
         name = QStringLiteral("未命名");
-    list.add(address, name, type, folder.isEmpty() ? state.saveFolder : folder, pageAddress);
+    list.add(address, name, type, folder.isEmpty() ? options.saveFolder : folder, pageAddress);
 }

@@ -7,6 +7,7 @@
 class DownloadEngine;
 class DownloadList;
 class HarvestList;
+struct DownloadOptions;
 
 // Which rows of the harvest list an analysis command hands to the download list.
 enum class AnalysisPick {
@@ -17,8 +18,8 @@ enum class AnalysisPick {
 };
 
 // The analysis commands of the search window: each picked row is marked and handed to the
-// download window's list. The window supplies its stop flag and shows the progress panel;
-// the hooks default to the real chooser and download window.
+// engine's download list. The window supplies its stop flag, shows the progress panel and
+// the save-folder chooser; the engine's options give the folder and the naming rule.
 class HarvestAnalysis final
 {
 public:
@@ -31,27 +32,35 @@ public:
 
     // Shows (true) or hides the progress panel with ProgressText.
     std::function<void(bool)> showProgress = [](bool) {};
-    // Shows the save-folder chooser modally.
-    std::function<void()> chooseSaveFolder = [] {};
+    // Shows the save-folder chooser modally: true when a folder was chosen (the engine's
+    // options hold it then), false when the chooser was cancelled.
+    std::function<bool()> chooseSaveFolder = [] { return true; };
+
+    // The option "提取网页信息时，提示下载保存路径": rows then carry the folder chosen when
+    // they were harvested, and the commands do not ask again.
+    void setPromptSaveFolderOnHarvest(bool prompt) { m_promptSaveFolderOnHarvest = prompt; }
+    bool promptSaveFolderOnHarvest() const { return m_promptSaveFolderOnHarvest; }
 
     // One of the four commands; selectedRows (0-based) only matter for Selected.
     void run(AnalysisPick pick, const QList<int>& selectedRows = {});
     // "停止": the running command ends after its current row.
     void stop() { m_analysisStop = -1; }
     // Marks one row (0-based) and hands it over.
-    void 分析列表(int row);
+    void analyseRow(int row);
 
     static bool picks(AnalysisPick pick, const QString& state);
 
     // The hand-off: one download row from a harvested entry. The name is the address's file
-    // name (when useAddressFileName is set) or the title, made a legal file name; an empty
-    // folder takes the shared save folder. An address already listed adds nothing.
-    static void 加入下载列表(DownloadList& list, const QString& address, const QString& title,
-                             const QString& type, const QString& folder,
-                             const QString& pageAddress);
+    // name (when the options say useAddressFileName) or the title, made a legal file name;
+    // an empty folder takes the options' save folder. An address already listed adds nothing.
+    static void handOver(DownloadList& list, const DownloadOptions& options, const QString& address,
+                         const QString& title, const QString& type, const QString& folder,
+                         const QString& pageAddress);
+
 private:
     HarvestList& m_list;
     DownloadEngine& m_engine;
     qint16& m_analysisStop;
     bool m_running = false;
+    bool m_promptSaveFolderOnHarvest = false;
 };

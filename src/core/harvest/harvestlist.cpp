@@ -6,8 +6,8 @@ HarvestList::HarvestList(QObject* parent) : QAbstractTableModel(parent)
 {
 }
 
-bool HarvestList::加入LV1(const QString& title, const QString& address, const QString& pageAddress,
-                          const QString& type, const QString& folder)
+bool HarvestList::addEntry(const QString& title, const QString& address, const QString& pageAddress,
+                           const QString& type, const QString& folder)
 {
     if (m_rowOfKey.contains(address))
         return false;

@@ -27,8 +27,8 @@ public:
 
     // Adds a row keyed by address unless that address is present already (then nothing
     // changes). Returns whether a row was added.
-    bool 加入LV1(const QString& title, const QString& address, const QString& pageAddress,
-                 const QString& type, const QString& folder);
+    bool addEntry(const QString& title, const QString& address, const QString& pageAddress,
+                  const QString& type, const QString& folder);
 
     int count() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.empty(); }

@@ -1,10 +1,10 @@
 #include "core/harvest/harvestlistcommands.h"
 
-#include "core/harvest/harvestlist.h"
 #include "core/base/appconfig.h"
+#include "core/base/desktop.h"
 #include "core/base/prompter.h"
 #include "core/files/fileutils.h"
-#include "core/base/desktop.h"
+#include "core/harvest/harvestlist.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -73,7 +73,7 @@ void HarvestListCommands::removeWithListHidden(const std::function<void()>& remo
     showRowCount(m_list.count());
 }
 
-bool HarvestListCommands::清除选中项(const QList<int>& selectedRows)
+bool HarvestListCommands::removeSelected(const QList<int>& selectedRows)
 {
     if (refusedWhileAnalysing())
         return false;
@@ -81,7 +81,7 @@ bool HarvestListCommands::清除选中项(const QList<int>& selectedRows)
     return true;
 }
 
-bool HarvestListCommands::清除分析成功项()
+bool HarvestListCommands::removeSucceeded()
 {
     if (refusedWhileAnalysing())
         return false;
@@ -93,12 +93,12 @@ bool HarvestListCommands::清除分析成功项()
     return true;
 }
 
-bool HarvestListCommands::清除标题含指定字符项()
+bool HarvestListCommands::removeTitlesContaining()
 {
     return removeTitlesMatching(true);
 }
 
-bool HarvestListCommands::清除标题不含指定字符项()
+bool HarvestListCommands::removeTitlesNotContaining()
 {
     return removeTitlesMatching(false);
 }
@@ -121,7 +121,7 @@ bool HarvestListCommands::removeTitlesMatching(bool containing)
     return true;
 }
 
-bool HarvestListCommands::清空全部()
+bool HarvestListCommands::clearAll()
 {
     if (refusedWhileAnalysing())
         return false;
@@ -140,7 +140,7 @@ QString HarvestListCommands::savedFilePath(int row) const
     return folder + entry.savedFileName;
 }
 
-void HarvestListCommands::打开下载的文件(int row)
+void HarvestListCommands::openDownloadedFile(int row)
 {
     if (row < 0 || row >= m_list.count())
         return;
@@ -156,7 +156,7 @@ void HarvestListCommands::打开下载的文件(int row)
     Shell::OpenFile(path);
 }
 
-void HarvestListCommands::打开文件所在位置(int row)
+void HarvestListCommands::openFileLocation(int row)
 {
     if (row < 0 || row >= m_list.count())
         return;
@@ -174,7 +174,7 @@ void HarvestListCommands::打开文件所在位置(int row)
     Shell::OpenUrl(FileUtils::withSlashes(folder));
 }
 
-bool HarvestListCommands::导出数据()
+bool HarvestListCommands::exportNames()
 {
     if (m_list.isEmpty())
         return false;
@@ -187,7 +187,7 @@ bool HarvestListCommands::导出数据()
     return saveText(QStringLiteral("导出数据"), QStringLiteral("txt"), text);
 }
 
-bool HarvestListCommands::网页源码保存到(const QString& markup)
+bool HarvestListCommands::savePageSource(const QString& markup)
 {
     if (markup.isEmpty())
         return false;

@@ -21,18 +21,18 @@ public:
     std::function<void(int)> showRowCount = [](int) {};
 
     // Each returns false when it was refused because an analysis runs.
-    bool 清除选中项(const QList<int>& selectedRows);
-    bool 清除分析成功项();
-    bool 清除标题含指定字符项();
-    bool 清除标题不含指定字符项();
-    bool 清空全部();
+    bool removeSelected(const QList<int>& selectedRows);
+    bool removeSucceeded();
+    bool removeTitlesContaining();
+    bool removeTitlesNotContaining();
+    bool clearAll();
 
-    void 打开下载的文件(int row);
-    void 打开文件所在位置(int row);
+    void openDownloadedFile(int row);
+    void openFileLocation(int row);
     // "导出数据...": one line "title.type" per row. True when a file was written.
-    bool 导出数据();
+    bool exportNames();
     // "网页源码保存到...": the given markup into a chosen file. True when written.
-    bool 网页源码保存到(const QString& markup);
+    bool savePageSource(const QString& markup);
 
 private:
     bool refusedWhileAnalysing() const;

@@ -1,9 +1,9 @@
 #include "core/harvest/harvestsession.h"
 
-#include "core/harvest/harvestlist.h"
-#include "core/harvest/pagesource.h"
 #include "core/base/clock.h"
 #include "core/base/messageloop.h"
+#include "core/harvest/harvestlist.h"
+#include "core/harvest/pagesource.h"
 
 #include <cmath>
 
@@ -34,7 +34,7 @@ HarvestSession::HarvestSession(HarvestList& list) : m_list(list)
 {
 }
 
-ParseResult HarvestSession::AddPageEntries(const HtmlDocument& document, const QString& folder)
+ParseResult HarvestSession::addPageEntries(const HtmlDocument& document, const QString& folder)
 {
     ParseOptions options;
     options.removeSpaces = removeSpaces;
@@ -58,7 +58,7 @@ HtmlDocument HarvestSession::harvestSnapshot(PageSource& source, const QString& 
                                              ParseResult* result)
 {
     const HtmlDocument document = source.document();
-    const ParseResult parsed = AddPageEntries(document, folder);
+    const ParseResult parsed = addPageEntries(document, folder);
     source.pageHarvested(parsed);
     if (result)
         *result = parsed;
@@ -74,7 +74,7 @@ HtmlElement HarvestSession::findNextPageLink(const HtmlDocument& document)
     return {};
 }
 
-bool HarvestSession::下一页(PageSource& source, const QString& folder)
+bool HarvestSession::nextPage(PageSource& source, const QString& folder)
 {
     auto endWith = [&](AddAllEnd end) {
         m_lastEnd = end;
@@ -100,9 +100,9 @@ bool HarvestSession::下一页(PageSource& source, const QString& folder)
             return endWith(AddAllEnd::RepeatedLink);
         }
     } else {
-        const int page = 从网址提取页码数(document.URL());
+        const int page = pageNumberFromAddress(document.URL());
         if (page > 0 && page < 10)
-            link = 从页码数找出链接(document, QString::number(page + 1));
+            link = linkForPageNumber(document, QString::number(page + 1));
     }
     if (link.isNull())
         return endWith(AddAllEnd::LastPage);
@@ -126,7 +126,7 @@ bool HarvestSession::下一页(PageSource& source, const QString& folder)
         }
         MessageLoop::turn();
     }
-    if (!提取延时()) {
+    if (!waitDelay()) {
         harvestShownPage(source, folder);
         return endWith(AddAllEnd::DelayFailed);
     }
@@ -134,7 +134,7 @@ bool HarvestSession::下一页(PageSource& source, const QString& folder)
     return true;
 }
 
-bool HarvestSession::提取延时()
+bool HarvestSession::waitDelay()
 {
     const qint64 started = Clock::instance().monotonicMs();
     for (;;) {
@@ -149,7 +149,7 @@ bool HarvestSession::提取延时()
     }
 }
 
-AddAllEnd HarvestSession::加入全部到列表(PageSource& source, const QString& folder)
+AddAllEnd HarvestSession::addAllPages(PageSource& source, const QString& folder)
 {
     pageBlocked = false;
     AddAllEnd end = AddAllEnd::Stopped;
@@ -159,7 +159,7 @@ AddAllEnd HarvestSession::加入全部到列表(PageSource& source, const QStrin
             end = pageBlocked ? AddAllEnd::Blocked : AddAllEnd::Stopped;
             break;
         }
-        if (!下一页(source, folder)) {
+        if (!nextPage(source, folder)) {
             end = pageBlocked ? AddAllEnd::Blocked : m_lastEnd;
             break;
         }
@@ -172,7 +172,7 @@ AddAllEnd HarvestSession::加入全部到列表(PageSource& source, const QStrin
     return end;
 }
 
-int HarvestSession::从网址提取页码数(const QString& address)
+int HarvestSession::pageNumberFromAddress(const QString& address)
 {
     const qsizetype at = address.indexOf(QStringLiteral("&pn="), 0, Qt::CaseInsensitive);
     QString number = QStringLiteral("1");
@@ -190,7 +190,7 @@ int HarvestSession::从网址提取页码数(const QString& address)
     return value >= 2147483647.0 ? 2147483647 : int(value);
 }
 
-HtmlElement HarvestSession::从页码数找出链接(const HtmlDocument& document, const QString& pageText)
+HtmlElement HarvestSession::linkForPageNumber(const HtmlDocument& document, const QString& pageText)
 {
     const QList<HtmlElement> blocks = ResultPageParser::GetElementsByTagAndClass(
         document, QStringLiteral("div"), QStringLiteral("so_digg"), true);

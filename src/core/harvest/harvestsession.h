@@ -50,25 +50,25 @@ public:
 
     // Parses the document into the list with the folder; sets pageBlocked on a
     // verification page.
-    ParseResult AddPageEntries(const HtmlDocument& document, const QString& folder);
+    ParseResult addPageEntries(const HtmlDocument& document, const QString& folder);
     // Harvests the page the source shows now and tells the source.
     ParseResult harvestShownPage(PageSource& source, const QString& folder);
 
     // Harvests the shown page, opens the next one, waits for it and the delay, harvests it.
     // False when there is no next page or the run must end (lastEnd() says why).
-    bool 下一页(PageSource& source, const QString& folder);
+    bool nextPage(PageSource& source, const QString& folder);
     // Waits the delay of delayText() seconds; ends early when addAllStop is set. False when
     // the text is not a whole number.
-    bool 提取延时();
-    // The page-after-page run: repeats 下一页 until it answers false, a stop is asked for or
+    bool waitDelay();
+    // The page-after-page run: repeats nextPage until it answers false, a stop is asked for or
     // a verification page is met; harvests the last page once more, then leaves addAllStop set.
-    AddAllEnd 加入全部到列表(PageSource& source, const QString& folder);
+    AddAllEnd addAllPages(PageSource& source, const QString& folder);
     AddAllEnd lastEnd() const { return m_lastEnd; }
 
     // The page number in an address ("&pn=N"; 1 without it); 0 when it cannot be read.
-    static int 从网址提取页码数(const QString& address);
+    static int pageNumberFromAddress(const QString& address);
     // The link of the "so_digg" page-number block whose text is the page text, or nothing.
-    static HtmlElement 从页码数找出链接(const HtmlDocument& document, const QString& pageText);
+    static HtmlElement linkForPageNumber(const HtmlDocument& document, const QString& pageText);
     // The first usable "下页"/"下一页" link of the document (not class "disabled"), or nothing.
     static HtmlElement findNextPageLink(const HtmlDocument& document);
 

@@ -1,7 +1,7 @@
 #include "core/harvest/resultpageparser.h"
 
-#include "core/harvest/harvestlist.h"
 #include "core/base/appconfig.h"
+#include "core/harvest/harvestlist.h"
 
 #include <QHash>
 
@@ -92,7 +92,7 @@ bool isDigits(const QString& text)
 
 } // namespace
 
-QString 网址取出文章id(const QString& address)
+QString articleIdFromAddress(const QString& address)
 {
     QString last = address.mid(address.lastIndexOf(u'/') + 1);
     const qsizetype dot = last.indexOf(u'.');
@@ -184,11 +184,11 @@ ParseResult ParseResultPage(const HtmlDocument& document, const ParseOptions& op
             item.title.remove(u' ');
         if (item.title.isEmpty() || item.address.isEmpty())
             continue;
-        const QString id = 网址取出文章id(item.address);
+        const QString id = articleIdFromAddress(item.address);
         if (id.isEmpty())
             continue;
         if (!options.onlyFree || free) {
-            list.加入LV1(item.title, prefix + id, item.address, QString(), options.folder);
+            list.addEntry(item.title, prefix + id, item.address, QString(), options.folder);
             ++result.attempts;
         }
     }

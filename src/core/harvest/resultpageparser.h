@@ -32,7 +32,7 @@ inline constexpr QLatin1StringView VerificationMarker{"/sorry/image?id="};
 inline const QString FreeMarker = QStringLiteral(">免费<");
 
 // The article id at the end of an address ("/soft12345.html" gives "12345"), or empty.
-QString 网址取出文章id(const QString& address);
+QString articleIdFromAddress(const QString& address);
 
 // The elements with the tag below node whose class name, trimmed, equals classText
 // (exact, ignoring case) or holds it (not exact, ignoring case); document order.

@@ -1,13 +1,12 @@
 #include "gui/dialogs/savefolderdialog.h"
 
-#include "core/files/folderhistory.h"
-#include "gui/platform/windowregistry.h"
-#include "core/base/prompter.h"
-#include "gui/platform/combohistory.h"
-#include "core/files/fileutils.h"
 #include "core/base/desktop.h"
-#include "core/base/appstate.h"
+#include "core/base/prompter.h"
 #include "core/base/settingscatalogue.h"
+#include "core/files/fileutils.h"
+#include "core/files/folderhistory.h"
+#include "gui/platform/combohistory.h"
+#include "gui/platform/windowregistry.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,106 +22,104 @@ QString withTrailingSeparator(const QString& folder)
         return folder;
     return folder + QLatin1Char('/');
 }
+
+template <typename Widget> Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
 } // namespace
 
-fSeleFileSavePath::fSeleFileSavePath(QWidget* parent) : QDialog(parent)
+SaveFolderDialog::SaveFolderDialog(const SaveFolderChoice& current, QWidget* parent)
+    : QDialog(parent), m_choice(current)
 {
     setObjectName(QStringLiteral("fSeleFileSavePath"));
     setWindowTitle(QStringLiteral("选择下载保存路径－澄岚软件"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(true);
 
-    Label1 = new QLabel(QStringLiteral("保存到文件夹："), this);
-    Combo1 = new QComboBox(this);
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setMinimumWidth(360);
-    Command1 = new QPushButton(QStringLiteral("..."), this);
-    Label3 = new QLabel(QStringLiteral("保存文件名为："), this);
-    Option1 = new QRadioButton(QStringLiteral("原文件名"), this);
-    Option2 = new QRadioButton(QStringLiteral("文章标题名称"), this);
-    Command2 = new QPushButton(QStringLiteral("确定"), this);
-    Command3 = new QPushButton(QStringLiteral("取消"), this);
-    Command2->setDefault(true);
+    m_folderLabel = named(new QLabel(QStringLiteral("保存到文件夹："), this), "folderLabel");
+    m_folderCombo = named(new QComboBox(this), "folderCombo");
+    m_folderCombo->setEditable(true);
+    m_folderCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_folderCombo->setMinimumWidth(360);
+    m_browseButton = named(new QPushButton(QStringLiteral("..."), this), "browseButton");
+    m_namingLabel = named(new QLabel(QStringLiteral("保存文件名为："), this), "namingLabel");
+    m_addressNameOption =
+        named(new QRadioButton(QStringLiteral("原文件名"), this), "addressNameOption");
+    m_titleNameOption =
+        named(new QRadioButton(QStringLiteral("文章标题名称"), this), "titleNameOption");
+    m_okButton = named(new QPushButton(QStringLiteral("确定"), this), "okButton");
+    m_cancelButton = named(new QPushButton(QStringLiteral("取消"), this), "cancelButton");
+    m_okButton->setDefault(true);
 
     auto* grid = new QGridLayout(this);
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(Combo1, 0, 1);
-    grid->addWidget(Command1, 0, 2);
+    grid->addWidget(m_folderLabel, 0, 0);
+    grid->addWidget(m_folderCombo, 0, 1);
+    grid->addWidget(m_browseButton, 0, 2);
     auto* options = new QHBoxLayout;
-    options->addWidget(Option1);
-    options->addWidget(Option2);
+    options->addWidget(m_addressNameOption);
+    options->addWidget(m_titleNameOption);
     options->addStretch();
-    grid->addWidget(Label3, 1, 0);
+    grid->addWidget(m_namingLabel, 1, 0);
     grid->addLayout(options, 1, 1, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
     grid->addLayout(buttons, 2, 0, 1, 3);
 
-    connect(Command1, &QPushButton::clicked, this, &fSeleFileSavePath::browse);
-    connect(Command2, &QPushButton::clicked, this, &fSeleFileSavePath::confirm);
-    connect(Command3, &QPushButton::clicked, this, &fSeleFileSavePath::reject);
+    connect(m_browseButton, &QPushButton::clicked, this, &SaveFolderDialog::browse);
+    connect(m_okButton, &QPushButton::clicked, this, &SaveFolderDialog::confirm);
+    connect(m_cancelButton, &QPushButton::clicked, this, &SaveFolderDialog::reject);
 
-    // Load: every showing starts from the shared values and the history file.
-    const AppState& state = appState();
-    (state.useAddressFileName ? Option1 : Option2)->setChecked(true);
+    // Every showing starts from the current choice and the history file.
+    (current.useAddressFileName ? m_addressNameOption : m_titleNameOption)->setChecked(true);
     const QString history = FolderHistory::filePath();
     if (FolderHistory::isReadableText(history))
-        UiHelpers::LoadComboFromFile(Combo1, history);
-    UiHelpers::FitComboDropDownWidth(Combo1);
-    Combo1->setEditText(state.saveFolder);
+        UiHelpers::LoadComboFromFile(m_folderCombo, history);
+    UiHelpers::FitComboDropDownWidth(m_folderCombo);
+    m_folderCombo->setEditText(current.folder);
 }
 
-fSeleFileSavePath* fSeleFileSavePath::create(QWidget* owner)
+std::optional<SaveFolderChoice> SaveFolderDialog::choose(QWidget* owner,
+                                                         const SaveFolderChoice& current)
 {
-    auto* dialog = new fSeleFileSavePath(owner);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    return dialog;
+    SaveFolderDialog dialog(current, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
 }
 
-void fSeleFileSavePath::showModal(QWidget* owner)
-{
-    create(owner)->exec();
-}
-
-void fSeleFileSavePath::done(int result)
+void SaveFolderDialog::done(int result)
 {
     WindowRegistry::markUnloaded(this);
     QDialog::done(result);
 }
 
-void fSeleFileSavePath::browse()
+void SaveFolderDialog::browse()
 {
-    const QString chosen = Shell::BrowseForFolder(Combo1->currentText(),
+    const QString chosen = Shell::BrowseForFolder(m_folderCombo->currentText(),
                                                   QStringLiteral("请选择要浏览的文件夹:"));
-    Combo1->setEditText(chosen);
+    m_folderCombo->setEditText(chosen);
 }
 
-void fSeleFileSavePath::confirm()
+void SaveFolderDialog::confirm()
 {
-    AppState& state = appState();
-    state.useAddressFileName = Option1->isChecked() ? -1 : 0;
+    const bool useAddressFileName = m_addressNameOption->isChecked();
     const QString created =
-        FileUtils::CreateFolderPath(withTrailingSeparator(Combo1->currentText()));
-    Combo1->setEditText(created);
+        FileUtils::CreateFolderPath(withTrailingSeparator(m_folderCombo->currentText()));
+    m_folderCombo->setEditText(created);
     if (created.isEmpty()) {
         Prompt::error(QStringLiteral("文件夹设置错误！"));
         return;
     }
-    state.saveFolder = withTrailingSeparator(created);
-    SettingsCatalogue::write(SettingsCatalogue::SaveFolder, state.saveFolder);
-    state.saveDialogCancelled = 0;
-    Combo1->addItem(created.trimmed());
+    m_choice.folder = withTrailingSeparator(created);
+    m_choice.useAddressFileName = useAddressFileName;
+    SettingsCatalogue::write(SettingsCatalogue::SaveFolder, m_choice.folder);
+    m_folderCombo->addItem(created.trimmed());
     const QString history = FolderHistory::filePath();
     FolderHistory::keepUnreadableFile(history);
-    UiHelpers::SaveComboToFile(Combo1, history);
+    UiHelpers::SaveComboToFile(m_folderCombo, history);
     accept();
-}
-
-void fSeleFileSavePath::reject()
-{
-    appState().saveDialogCancelled = -1;
-    QDialog::reject();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/files/savefolderchoice.h"
+
 #include <QDialog>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -8,37 +11,40 @@ class QPushButton;
 class QRadioButton;
 
 // The save-folder chooser: the folder downloads are saved in and whether saved files keep
-// their address's file name or take the article title. Modal and on top of every window;
-// it leaves its choice in the shared state (saveFolder, useAddressFileName,
-// saveDialogCancelled).
-class fSeleFileSavePath final : public QDialog
+// their address's file name or take the article title. Modal and on top of every window.
+// "确定" stores the folder in the settings and the folder history; the caller receives the
+// choice as a value and hands it on.
+class SaveFolderDialog final : public QDialog
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(fSeleFileSavePath)
+    Q_DISABLE_COPY_MOVE(SaveFolderDialog)
 
 public:
-    explicit fSeleFileSavePath(QWidget* parent = nullptr);
+    // Starts from the current choice and the history file.
+    explicit SaveFolderDialog(const SaveFolderChoice& current, QWidget* parent = nullptr);
 
-    // A new chooser that is deleted when it closes.
-    static fSeleFileSavePath* create(QWidget* owner = nullptr);
-    // Shows a new chooser modally and returns when it closes.
-    static void showModal(QWidget* owner = nullptr);
+    // Shows a chooser modally: the new choice on "确定", nothing on "取消".
+    static std::optional<SaveFolderChoice> choose(QWidget* owner, const SaveFolderChoice& current);
 
-    QLabel* Label1 = nullptr;
-    QComboBox* Combo1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QRadioButton* Option1 = nullptr;
-    QRadioButton* Option2 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
+    // What was confirmed; meaningful once the dialog was accepted.
+    SaveFolderChoice choice() const { return m_choice; }
 
-    // "..." : the folder picker.
-    void browse();
-    // "确定": creates the folder, stores the choice and the history; stays open on failure.
-    void confirm();
-    // "取消" (also the close box and Escape).
-    void reject() override;
     // A closed chooser no longer counts as loaded, so the next showing starts afresh.
     void done(int result) override;
+
+private:
+    // "...": the folder picker.
+    void browse();
+    // "确定": creates the folder, stores it and the history; stays open on failure.
+    void confirm();
+
+    QLabel* m_folderLabel = nullptr;
+    QComboBox* m_folderCombo = nullptr;
+    QPushButton* m_browseButton = nullptr;
+    QLabel* m_namingLabel = nullptr;
+    QRadioButton* m_addressNameOption = nullptr;
+    QRadioButton* m_titleNameOption = nullptr;
+    QPushButton* m_okButton = nullptr;
+    QPushButton* m_cancelButton = nullptr;
+    SaveFolderChoice m_choice;
 };

@@ -31,8 +31,6 @@ QString nameOf(WindowKey key)
         return QStringLiteral("fWebSearch");
     case WindowKey::Download:
         return QStringLiteral("fFileDownload");
-    case WindowKey::SaveFolder:
-        return QStringLiteral("fSeleFileSavePath");
     case WindowKey::WordTool:
         return QStringLiteral("FilesDeal");
     case WindowKey::CacheViewer:

@@ -9,7 +9,6 @@ enum class WindowKey {
     Cover,
     Search,
     Download,
-    SaveFolder,
     WordTool,
     CacheViewer,
     CopyFiles,

@@ -1,6 +1,12 @@
 #include "gui/search/searchwindow.h"
 
-#include "gui/dialogs/savefolderdialog.h"
+#include "core/base/appconfig.h"
+#include "core/base/desktop.h"
+#include "core/base/messageloop.h"
+#include "core/base/prompter.h"
+#include "core/base/settingscatalogue.h"
+#include "core/download/downloadengine.h"
+#include "core/download/downloadoptions.h"
 #include "core/harvest/harvestanalysis.h"
 #include "core/harvest/harvestlist.h"
 #include "core/harvest/harvestlistcommands.h"
@@ -8,32 +14,27 @@
 #include "core/harvest/pagesource.h"
 #include "core/harvest/siteuserid.h"
 #include "core/base/appconfig.h"
-#include "gui/cache/browsercache.h"
-#include "gui/platform/windowregistry.h"
 #include "core/base/messageloop.h"
 #include "core/base/prompter.h"
-#include "gui/platform/webbrowser.h"
+#include "gui/cache/browsercache.h"
+#include "gui/dialogs/savefolderdialog.h"
 #include "gui/platform/listviewhelpers.h"
-#include "core/base/desktop.h"
-#include "core/base/appstate.h"
-#include "core/base/settingscatalogue.h"
+#include "gui/platform/webbrowser.h"
+#include "gui/platform/windowregistry.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDialog>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeView>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -49,17 +50,20 @@ constexpr int kStatusPanels = 6;
 // Layout distances, in pixels (one pixel is 15 twips).
 constexpr int kMinWidth = 600;    // 9000 twips
 constexpr int kMinHeight = 333;   // 5000 twips
-constexpr int kBarLeft = 1;       // 20 twips
-constexpr int kBarWidthLess = 20; // 300 twips
+constexpr int kBarLowestGap = 80; // 1200 twips: the divider stays this far above the bottom
 constexpr int kBarHeight = 5;
-constexpr int kBarLowestGap = 80; // 1200 twips
-constexpr int kCommandStrip = 58; // 870 twips between the list pane and the status bar
-constexpr int kBrowserInset = 1;  // 20 twips
-constexpr int kListInset = 3;     // 50 twips
+constexpr int kBrowserInset = 1; // 20 twips
+constexpr int kListInset = 3;    // 50 twips
 
-QLabel* newPanel(QStatusBar* bar, const QString& text, bool stretch)
+template <typename Widget> Widget* named(Widget* widget, const char* name)
 {
-    auto* panel = new QLabel(text, bar);
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* newPanel(QStatusBar* bar, const char* name, const QString& text, bool stretch)
+{
+    auto* panel = named(new QLabel(text, bar), name);
     panel->setFrameShape(QFrame::StyledPanel);
     bar->addWidget(panel, stretch ? 1 : 0);
     return panel;
@@ -77,17 +81,17 @@ bool isVendorAddress(const QString& address)
 }
 } // namespace
 
-// WebBrowser1 as harvesting sees it.
+// The browser pane as harvesting sees it.
 class SearchPageSource final : public PageSource
 {
 public:
-    explicit SearchPageSource(fWebSearch& window) : m_window(window) {}
+    explicit SearchPageSource(SearchWindow& window) : m_window(window) {}
 
-    HtmlDocument document() override { return m_window.WebBrowser1->Document(); }
-    void click(const HtmlElement& link) override { m_window.WebBrowser1->click(link); }
-    bool isBusy() override { return m_window.WebBrowser1->Busy(); }
-    int doneCount() override { return m_window.browserDoneCount; }
-    void resetDoneCount() override { m_window.browserDoneCount = 0; }
+    HtmlDocument document() override { return m_window.m_browser->Document(); }
+    void click(const HtmlElement& link) override { m_window.m_browser->click(link); }
+    bool isBusy() override { return m_window.m_browser->Busy(); }
+    int doneCount() override { return m_window.m_browserDoneCount; }
+    void resetDoneCount() override { m_window.m_browserDoneCount = 0; }
     void showStatus(const QString& text) override { m_window.setStatusPanelText(2, text); }
     void showDoneCount(int count) override
     {
@@ -95,15 +99,15 @@ public:
     }
     void pageHarvested(const ParseResult&) override
     {
-        m_window.Label1->setText(QString::number(m_window.harvestList().count()));
+        m_window.m_countLabel->setText(QString::number(m_window.harvestList().count()));
     }
 
 private:
-    fWebSearch& m_window;
+    SearchWindow& m_window;
 };
 
-fWebSearch::fWebSearch(DownloadEngine& engine, QWidget* parent)
-    : QMainWindow(parent), m_engine(engine)
+SearchWindow::SearchWindow(DownloadEngine& engine, const SystemFacts& facts, QWidget* parent)
+    : QMainWindow(parent), m_engine(engine), m_facts(facts)
 {
     setObjectName(kWindowName);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -113,170 +117,199 @@ fWebSearch::fWebSearch(DownloadEngine& engine, QWidget* parent)
     m_list = new HarvestList(this);
     m_session = std::make_unique<HarvestSession>(*m_list);
     m_source = std::make_unique<SearchPageSource>(*this);
-    buildListCommands();
     buildControls();
+    buildListCommands();
     buildMenus();
     connectBrowsers();
 }
 
-fWebSearch::~fWebSearch() = default;
+SearchWindow::~SearchWindow() = default;
 
-void fWebSearch::buildControls()
+void SearchWindow::buildControls()
 {
     auto* client = new QWidget(this);
     setCentralWidget(client);
 
-    PicPanWeb = new QWidget(client);
-    WebBrowser1 = new WebBrowser(PicPanWeb);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    // The browser pane above the divider, the list pane below it; the browser pane keeps
+    // its height when the window is resized.
+    m_splitter = named(new QSplitter(Qt::Vertical, client), "paneSplitter");
+    m_splitter->setHandleWidth(kBarHeight);
+    m_splitter->setChildrenCollapsible(false);
+
+    m_browserPane = named(new QWidget(m_splitter), "browserPane");
+    m_browserPane->setMinimumHeight(1);
+    m_browser = named(new WebBrowser(m_browserPane), "browser");
+    auto* browserLayout = new QVBoxLayout(m_browserPane);
+    browserLayout->setContentsMargins(kBrowserInset, 0, kBrowserInset, kBrowserInset);
+    browserLayout->addWidget(m_browser);
+
+    m_listPane = named(new QWidget(m_splitter), "listPane");
+    m_listPane->setMinimumHeight(1);
+    m_listPane->installEventFilter(this);
+    m_resultList = named(new QTreeView(m_listPane), "resultList");
+    m_resultList->setModel(m_list);
+    m_resultList->setRootIsDecorated(false);
+    UiHelpers::SetListViewStripes(m_resultList);
+    m_resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_resultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_resultList->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_resultList->setToolTip(QStringLiteral("双击打开选择的网页"));
+    auto* listLayout = new QVBoxLayout(m_listPane);
+    listLayout->setContentsMargins(0, 0, kListInset, kListInset);
+    listLayout->addWidget(m_resultList);
+
+    m_splitter->addWidget(m_browserPane);
+    m_splitter->addWidget(m_listPane);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    // Releasing the divider re-applies the placement rule.
+    m_splitter->handle(1)->installEventFilter(this);
+
+    // The progress panel lies over the list, centred until the user drags it elsewhere.
+    m_progressPanel = named(new QWidget(m_listPane), "progressPanel");
+    m_progressPanel->setAutoFillBackground(true);
+    m_progressPanel->setVisible(false);
+    m_progressPanel->installEventFilter(this);
+    m_progressLabel = named(new QLabel(QStringLiteral("正在分析下载，请稍候..."), m_progressPanel),
+                            "progressLabel");
+    m_stopButton = named(new QPushButton(QStringLiteral("停止"), m_progressPanel), "stopButton");
+    auto* progressLayout = new QHBoxLayout(m_progressPanel);
+    progressLayout->addWidget(m_progressLabel);
+    progressLayout->addWidget(m_stopButton);
+    m_progressPanel->adjustSize();
 
     // The second browser only counts its completions; its box is never shown.
-    PicHidden = new QWidget(client);
-    PicHidden->setVisible(false);
-    WebBrowser2 = new WebBrowser(PicHidden);
-    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
+    m_counterBox = named(new QWidget(client), "counterBox");
+    m_counterBox->setVisible(false);
+    m_counterBrowser = named(new WebBrowser(m_counterBox), "counterBrowser");
 
-    PicBar = new QWidget(client);
-    PicBar->setCursor(Qt::SplitVCursor);
-    PicBar->setAutoFillBackground(true);
-    PicBar->installEventFilter(this);
-
-    PicPanList = new QWidget(client);
-    ListView1 = new QTreeView(PicPanList);
-    ListView1->setModel(m_list);
-    ListView1->setRootIsDecorated(false);
-    UiHelpers::SetListViewStripes(ListView1);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    ListView1->setToolTip(QStringLiteral("双击打开选择的网页"));
-
-    PicPanPrograss = new QWidget(PicPanList);
-    PicPanPrograss->setAutoFillBackground(true);
-    PicPanPrograss->setVisible(false);
-    PicPanPrograss->installEventFilter(this);
-    Label11 = new QLabel(QStringLiteral("正在分析下载，请稍候..."), PicPanPrograss);
-    Command5 = new QPushButton(QStringLiteral("停止"), PicPanPrograss);
-    auto* progressLayout = new QHBoxLayout(PicPanPrograss);
-    progressLayout->addWidget(Label11);
-    progressLayout->addWidget(Command5);
-    PicPanPrograss->adjustSize();
-
-    Label2 = new QLabel(QStringLiteral("待下载列表："), client);
-    Label1 = new QLabel(QStringLiteral("0"), client);
-    Command9 = new QPushButton(QStringLiteral("加入本页到列表"), client);
-    Command4 = new QPushButton(QStringLiteral("加入全部到列表"), client);
-    Command2 = new QPushButton(QStringLiteral("分析下载"), client);
-    Command7 = new QPushButton(QStringLiteral("导出数据..."), client);
-    Check1 = new QCheckBox(QStringLiteral("删除标题中的空格"), client);
-    Check2 = new QCheckBox(QStringLiteral("仅分析下载免费文件"), client);
-    Check5 = new QCheckBox(QStringLiteral("禁止网页脚本对话框"), client);
-    Check5->setChecked(true);
-    Label7 = new QLabel(QStringLiteral("限速延时：        秒"), client);
-    Combo1 = new QComboBox(Label7);
-    Label4 = new QLabel(QStringLiteral("【如果仅下载免费文件，在网站注册一下就可以】"), client);
+    m_countCaption = named(new QLabel(QStringLiteral("待下载列表："), client), "countCaption");
+    m_countLabel = named(new QLabel(QStringLiteral("0"), client), "countLabel");
+    m_addPageButton =
+        named(new QPushButton(QStringLiteral("加入本页到列表"), client), "addPageButton");
+    m_addAllButton = named(new QPushButton(kAddAllCaption, client), "addAllButton");
+    m_analyseButton = named(new QPushButton(QStringLiteral("分析下载"), client), "analyseButton");
+    m_exportButton = named(new QPushButton(QStringLiteral("导出数据..."), client), "exportButton");
+    m_removeSpacesCheck =
+        named(new QCheckBox(QStringLiteral("删除标题中的空格"), client), "removeSpacesCheck");
+    m_onlyFreeCheck =
+        named(new QCheckBox(QStringLiteral("仅分析下载免费文件"), client), "onlyFreeCheck");
+    m_silentCheck =
+        named(new QCheckBox(QStringLiteral("禁止网页脚本对话框"), client), "silentCheck");
+    m_silentCheck->setChecked(true);
+    // "限速延时：        秒": the drop-down takes the place of the blanks.
+    m_delayLabel = named(new QLabel(QStringLiteral("限速延时："), client), "delayLabel");
+    m_delayCombo = named(new QComboBox(client), "delayCombo");
+    m_delayCombo->setMinimumWidth(48);
+    m_delayUnitLabel = named(new QLabel(QStringLiteral("秒"), client), "delayUnitLabel");
+    m_freeHintLabel =
+        named(new QLabel(QStringLiteral("【如果仅下载免费文件，在网站注册一下就可以】"), client),
+              "freeHintLabel");
 
     // The command strip below the list pane: two rows.
-    auto* strip = new QWidget(client);
-    strip->setObjectName(QStringLiteral("commandStrip"));
-    auto* rows = new QVBoxLayout(strip);
-    rows->setContentsMargins(4, 0, 4, 0);
-    rows->setSpacing(2);
     auto* first = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label1)})
-        first->addWidget(w);
+    first->addWidget(m_countCaption);
+    first->addWidget(m_countLabel);
     first->addSpacing(12);
-    for (QPushButton* button : {Command9, Command4, Command2, Command7})
+    for (QPushButton* button : {m_addPageButton, m_addAllButton, m_analyseButton, m_exportButton})
         first->addWidget(button);
     first->addStretch(1);
     auto* second = new QHBoxLayout;
-    for (QCheckBox* box : {Check1, Check2, Check5})
+    for (QCheckBox* box : {m_removeSpacesCheck, m_onlyFreeCheck, m_silentCheck})
         second->addWidget(box);
-    second->addWidget(Label7);
-    second->addWidget(Label4);
+    auto* delay = new QHBoxLayout;
+    delay->setSpacing(2);
+    delay->addWidget(m_delayLabel);
+    delay->addWidget(m_delayCombo);
+    delay->addWidget(m_delayUnitLabel);
+    second->addLayout(delay);
+    second->addWidget(m_freeHintLabel);
     second->addStretch(1);
-    rows->addLayout(first);
-    rows->addLayout(second);
-    // The drop-down sits in the gap of the label's caption.
-    Label7->setMinimumWidth(Label7->sizeHint().width());
-    Combo1->setGeometry(Label7->fontMetrics().horizontalAdvance(QStringLiteral("限速延时：")), 0,
-                        Label7->fontMetrics().horizontalAdvance(QStringLiteral("        ")),
-                        Label7->sizeHint().height());
-    Combo1->setMinimumWidth(48);
+    auto* strip = new QVBoxLayout;
+    strip->setContentsMargins(4, 0, 4, 0);
+    strip->setSpacing(2);
+    strip->addLayout(first);
+    strip->addLayout(second);
 
-    StatusBar1 = new QStatusBar(this);
-    setStatusBar(StatusBar1);
-    m_panels << newPanel(StatusBar1, QStringLiteral("澄岚软件"), false)
-             << newPanel(StatusBar1, QString(), true);
-    for (int i = 3; i <= kStatusPanels; ++i)
-        m_panels << newPanel(StatusBar1, QString(), false);
+    auto* rows = new QVBoxLayout(client);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(m_splitter, 1);
+    rows->addLayout(strip);
 
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(1000);
-    connect(Timer2, &QTimer::timeout, this, [this] {
-        setStatusPanelText(3, QString::number(browserDoneCount));
-        setStatusPanelText(4, QString::number(browser2DoneCount));
+    m_statusBar = named(new QStatusBar(this), "statusBar");
+    setStatusBar(m_statusBar);
+    m_panels << newPanel(m_statusBar, "sloganPanel", QStringLiteral("澄岚软件"), false)
+             << newPanel(m_statusBar, "browserStatusPanel", QString(), true)
+             << newPanel(m_statusBar, "browserDonePanel", QString(), false)
+             << newPanel(m_statusBar, "counterDonePanel", QString(), false)
+             << newPanel(m_statusBar, "emulationPanel", QString(), false)
+             << newPanel(m_statusBar, "identityPanel", QString(), false);
+
+    m_counterTimer = named(new QTimer(this), "counterTimer");
+    m_counterTimer->setInterval(1000);
+    connect(m_counterTimer, &QTimer::timeout, this, [this] {
+        setStatusPanelText(3, QString::number(m_browserDoneCount));
+        setStatusPanelText(4, QString::number(m_counterBrowserDoneCount));
     });
-    Timer2->start();
+    m_counterTimer->start();
 
-    connect(Command9, &QPushButton::clicked, this, &fWebSearch::Command9Click);
-    connect(Command4, &QPushButton::clicked, this, &fWebSearch::Command4Click);
-    connect(Command2, &QPushButton::clicked, this, &fWebSearch::command2Click);
-    connect(Command5, &QPushButton::clicked, this, [this] { m_analysis->stop(); });
-    connect(Command7, &QPushButton::clicked, this, [this] { m_commands->导出数据(); });
-    connect(ListView1, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+    connect(m_addPageButton, &QPushButton::clicked, this, &SearchWindow::addShownPage);
+    connect(m_addAllButton, &QPushButton::clicked, this, &SearchWindow::toggleAddAll);
+    connect(m_analyseButton, &QPushButton::clicked, this, &SearchWindow::showAnalysisMenu);
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { m_analysis->stop(); });
+    connect(m_exportButton, &QPushButton::clicked, this, [this] { m_commands->exportNames(); });
+    connect(m_resultList, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
-            WebBrowser1->Navigate(m_list->entry(index.row()).pageAddress);
+            m_browser->Navigate(m_list->entry(index.row()).pageAddress);
     });
-    connect(Check5, &QCheckBox::clicked, this, &fWebSearch::check5Click);
-    connect(ListView1, &QTreeView::customContextMenuRequested, this,
-            [this] { menu清除->popup(QCursor::pos()); });
+    connect(m_silentCheck, &QCheckBox::clicked, this, &SearchWindow::applyScriptDialogSilence);
+    connect(m_resultList, &QTreeView::customContextMenuRequested, this,
+            [this] { m_clearMenu->popup(QCursor::pos()); });
 }
 
-QAction* fWebSearch::addMenuItem(QMenu* menu, const QString& text,
-                                 const std::function<void()>& handler)
+QAction* SearchWindow::addMenuItem(QMenu* menu, const char* name, const QString& text,
+                                   const std::function<void()>& handler)
 {
     QAction* action = menu->addAction(text);
-    QString name = text;
-    name.remove(QStringLiteral("(&A)"));
-    action->setObjectName(QStringLiteral("menu") + name);
+    action->setObjectName(QString::fromLatin1(name));
     connect(action, &QAction::triggered, this, handler);
     return action;
 }
 
-void fWebSearch::buildListCommands()
+void SearchWindow::buildListCommands()
 {
-    m_analysis = std::make_unique<HarvestAnalysis>(*m_list, m_engine, analysisStop);
-    m_analysis->chooseSaveFolder = [this] { fSeleFileSavePath::showModal(this); };
+    m_analysis = std::make_unique<HarvestAnalysis>(*m_list, m_engine, m_analysisStop);
+    m_analysis->chooseSaveFolder = [this] { return chooseSaveFolder(); };
     m_analysis->showProgress = [this](bool shown) {
-        Label11->setText(HarvestAnalysis::ProgressText);
-        PicPanPrograss->setVisible(shown);
+        m_progressLabel->setText(HarvestAnalysis::ProgressText);
+        m_progressPanel->setVisible(shown);
         if (shown)
-            PicPanPrograss->raise();
+            m_progressPanel->raise();
     };
-    m_commands = std::make_unique<HarvestListCommands>(*m_list, analysisStop);
-    m_commands->setListVisible = [this](bool shown) { ListView1->setVisible(shown); };
-    m_commands->showRowCount = [this](int rows) { Label1->setText(QString::number(rows)); };
+    m_commands = std::make_unique<HarvestListCommands>(*m_list, m_analysisStop);
+    m_commands->setListVisible = [this](bool shown) { m_resultList->setVisible(shown); };
+    m_commands->showRowCount = [this](int rows) { m_countLabel->setText(QString::number(rows)); };
 }
 
-QList<int> fWebSearch::selectedRows() const
+QList<int> SearchWindow::selectedRows() const
 {
     QList<int> rows;
-    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
+    for (const QModelIndex& index : m_resultList->selectionModel()->selectedRows())
         rows << index.row();
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-int fWebSearch::selectedRow() const
+int SearchWindow::selectedRow() const
 {
-    const QModelIndex current = ListView1->currentIndex();
-    if (!current.isValid() || !ListView1->selectionModel()->isRowSelected(current.row()))
+    const QModelIndex current = m_resultList->currentIndex();
+    if (!current.isValid() || !m_resultList->selectionModel()->isRowSelected(current.row()))
         return -1;
     return current.row();
 }
 
-void fWebSearch::buildMenus()
+void SearchWindow::buildMenus()
 {
     const auto window = [](WindowKey key, bool modal) {
         return [key, modal] { WindowRegistry::open(key, modal); };
@@ -289,98 +322,125 @@ void fWebSearch::buildMenus()
     using Page = AppConfig::VendorPage;
 
     QMenuBar* bar = menuBar();
-    menu加入 = bar->addMenu(QStringLiteral("加入"));
-    const std::pair<const char*, AnalysisPick> picks[] = {
-        {"分析未分析项", AnalysisPick::Unanalysed},
-        {"分析失败项", AnalysisPick::Failed},
-        {"分析选中项", AnalysisPick::Selected},
-        {"分析全部", AnalysisPick::All}};
-    for (const auto& [item, pick] : picks) {
-        addMenuItem(menu加入, QString::fromUtf8(item),
-                    [this, pick = pick] { m_analysis->run(pick, selectedRows()); });
+    m_analysisMenu = named(bar->addMenu(QStringLiteral("加入")), "analysisMenu");
+    const struct
+    {
+        const char* name;
+        const char* text;
+        AnalysisPick pick;
+    } picks[] = {
+        {"analyseUnanalysedAction", "分析未分析项", AnalysisPick::Unanalysed},
+        {"analyseFailedAction", "分析失败项", AnalysisPick::Failed},
+        {"analyseSelectedAction", "分析选中项", AnalysisPick::Selected},
+        {"analyseAllAction", "分析全部", AnalysisPick::All},
+    };
+    for (const auto& item : picks) {
+        addMenuItem(m_analysisMenu, item.name, QString::fromUtf8(item.text),
+                    [this, pick = item.pick] { m_analysis->run(pick, selectedRows()); });
     }
 
-    menu浏览 = bar->addMenu(QStringLiteral("浏览(&B)"));
-    addMenuItem(menu浏览, QStringLiteral("打开学科网首页"), [this] { open学科网首页(); });
-    addMenuItem(menu浏览, QStringLiteral("打开指定网址"), [this] { open指定网址(); });
-    addMenuItem(menu浏览, QStringLiteral("打开网页文件"), [this] { open网页文件(); });
-    menu浏览->addSeparator();
-    addMenuItem(menu浏览, QStringLiteral("后退"), [this] { WebBrowser1->GoBack(); });
-    addMenuItem(menu浏览, QStringLiteral("前进"), [this] { WebBrowser1->GoForward(); });
-    menu浏览->addSeparator();
-    addMenuItem(menu浏览, QStringLiteral("关闭本窗口"), [this] { close(); });
+    m_browseMenu = named(bar->addMenu(QStringLiteral("浏览(&B)")), "browseMenu");
+    addMenuItem(m_browseMenu, "openSiteHomeAction", QStringLiteral("打开学科网首页"),
+                [this] { openSiteHome(); });
+    addMenuItem(m_browseMenu, "openAddressAction", QStringLiteral("打开指定网址"),
+                [this] { openAddress(); });
+    addMenuItem(m_browseMenu, "openPageFileAction", QStringLiteral("打开网页文件"),
+                [this] { openPageFile(); });
+    m_browseMenu->addSeparator();
+    addMenuItem(m_browseMenu, "backAction", QStringLiteral("后退"),
+                [this] { m_browser->GoBack(); });
+    addMenuItem(m_browseMenu, "forwardAction", QStringLiteral("前进"),
+                [this] { m_browser->GoForward(); });
+    m_browseMenu->addSeparator();
+    addMenuItem(m_browseMenu, "closeWindowAction", QStringLiteral("关闭本窗口"),
+                [this] { close(); });
 
-    menu清除 = bar->addMenu(QStringLiteral("清除(&C)"));
+    m_clearMenu = named(bar->addMenu(QStringLiteral("清除(&C)")), "clearMenu");
     HarvestListCommands& commands = *m_commands;
-    addMenuItem(menu清除, QStringLiteral("清除选中项"),
-                [this, &commands] { commands.清除选中项(selectedRows()); });
-    addMenuItem(menu清除, QStringLiteral("清除分析成功项"),
-                [&commands] { commands.清除分析成功项(); });
-    addMenuItem(menu清除, QStringLiteral("清除标题含指定字符项"),
-                [&commands] { commands.清除标题含指定字符项(); });
-    addMenuItem(menu清除, QStringLiteral("清除标题不含指定字符项"),
-                [&commands] { commands.清除标题不含指定字符项(); });
-    addMenuItem(menu清除, QStringLiteral("清空全部"), [&commands] { commands.清空全部(); });
-    menu清除->addSeparator();
-    addMenuItem(menu清除, QStringLiteral("打开下载的文件"),
-                [this, &commands] { commands.打开下载的文件(selectedRow()); });
-    addMenuItem(menu清除, QStringLiteral("打开文件所在位置"),
-                [this, &commands] { commands.打开文件所在位置(selectedRow()); });
+    addMenuItem(m_clearMenu, "removeSelectedAction", QStringLiteral("清除选中项"),
+                [this, &commands] { commands.removeSelected(selectedRows()); });
+    addMenuItem(m_clearMenu, "removeSucceededAction", QStringLiteral("清除分析成功项"),
+                [&commands] { commands.removeSucceeded(); });
+    addMenuItem(m_clearMenu, "removeTitlesContainingAction", QStringLiteral("清除标题含指定字符项"),
+                [&commands] { commands.removeTitlesContaining(); });
+    addMenuItem(m_clearMenu, "removeTitlesNotContainingAction",
+                QStringLiteral("清除标题不含指定字符项"),
+                [&commands] { commands.removeTitlesNotContaining(); });
+    addMenuItem(m_clearMenu, "clearAllAction", QStringLiteral("清空全部"),
+                [&commands] { commands.clearAll(); });
+    m_clearMenu->addSeparator();
+    addMenuItem(m_clearMenu, "openDownloadedFileAction", QStringLiteral("打开下载的文件"),
+                [this, &commands] { commands.openDownloadedFile(selectedRow()); });
+    addMenuItem(m_clearMenu, "openFileLocationAction", QStringLiteral("打开文件所在位置"),
+                [this, &commands] { commands.openFileLocation(selectedRow()); });
 
-    menu工具 = bar->addMenu(QStringLiteral("工具(&T)"));
-    addMenuItem(menu工具, QStringLiteral("设置"), window(WindowKey::Options, true));
-    addMenuItem(menu工具, QStringLiteral("打开下载窗口"), window(WindowKey::Download, false));
-    addMenuItem(menu工具, QStringLiteral("删除word文档页眉页脚"), window(WindowKey::WordTool, false));
-    menu工具->addSeparator();
-    addMenuItem(menu工具, QStringLiteral("网页源码保存到..."), [this, &commands] {
-        const std::optional<PageSnapshot> page = WebBrowser1->snapshot();
-        if (page)
-            commands.网页源码保存到(page->html);
-    });
-    menu工具->addSeparator();
-    addMenuItem(menu工具, QStringLiteral("查看IE浏览器缓存"), window(WindowKey::CacheViewer, true));
-    addMenuItem(menu工具, QStringLiteral("清空IE浏览器缓存"),
+    m_toolsMenu = named(bar->addMenu(QStringLiteral("工具(&T)")), "toolsMenu");
+    addMenuItem(m_toolsMenu, "optionsAction", QStringLiteral("设置"),
+                window(WindowKey::Options, true));
+    addMenuItem(m_toolsMenu, "openDownloadWindowAction", QStringLiteral("打开下载窗口"),
+                window(WindowKey::Download, false));
+    addMenuItem(m_toolsMenu, "openWordToolAction", QStringLiteral("删除word文档页眉页脚"),
+                window(WindowKey::WordTool, false));
+    m_toolsMenu->addSeparator();
+    addMenuItem(m_toolsMenu, "savePageSourceAction", QStringLiteral("网页源码保存到..."),
+                [this, &commands] {
+                    const std::optional<PageSnapshot> page = m_browser->snapshot();
+                    if (page)
+                        commands.savePageSource(page->html);
+                });
+    m_toolsMenu->addSeparator();
+    addMenuItem(m_toolsMenu, "viewCacheAction", QStringLiteral("查看IE浏览器缓存"),
+                window(WindowKey::CacheViewer, true));
+    addMenuItem(m_toolsMenu, "clearCacheAction", QStringLiteral("清空IE浏览器缓存"),
                 [] { BrowserCache::ClearBrowserCache(true); });
 
-    menu帮助 = bar->addMenu(QStringLiteral("帮助(&H)"));
-    addMenuItem(menu帮助, QStringLiteral("关于(&A)"), window(WindowKey::About, true));
-    addMenuItem(menu帮助, QStringLiteral("使用说明"), window(WindowKey::Usage, true));
-    menu帮助->addSeparator();
-    addMenuItem(menu帮助, QStringLiteral("软件权限设置方法"), window(WindowKey::PermissionHint, true));
-    addMenuItem(menu帮助, QStringLiteral("微软组件下载安装"), window(WindowKey::ComponentHint, true));
-    menu帮助->addSeparator();
-    addMenuItem(menu帮助, QStringLiteral("最新版本"), vendor(Page::Program, false));
-    addMenuItem(menu帮助, QStringLiteral("售后服务"), vendor(Page::AfterSales, false));
-    QMenu* author = menu帮助->addMenu(QStringLiteral("作者网站"));
-    author->menuAction()->setObjectName(QStringLiteral("menu作者网站"));
-    addMenuItem(author, QStringLiteral("澄岚软件"), vendor(Page::Home1, true));
-    addMenuItem(author, QStringLiteral("朔禾软件"), vendor(Page::Home2, true));
-    addMenuItem(menu帮助, QStringLiteral("软件定制"), vendor(Page::CustomSoftware, true));
+    m_helpMenu = named(bar->addMenu(QStringLiteral("帮助(&H)")), "helpMenu");
+    addMenuItem(m_helpMenu, "aboutAction", QStringLiteral("关于(&A)"),
+                window(WindowKey::About, true));
+    addMenuItem(m_helpMenu, "usageAction", QStringLiteral("使用说明"),
+                window(WindowKey::Usage, true));
+    m_helpMenu->addSeparator();
+    addMenuItem(m_helpMenu, "permissionHintAction", QStringLiteral("软件权限设置方法"),
+                window(WindowKey::PermissionHint, true));
+    addMenuItem(m_helpMenu, "componentHintAction", QStringLiteral("微软组件下载安装"),
+                window(WindowKey::ComponentHint, true));
+    m_helpMenu->addSeparator();
+    addMenuItem(m_helpMenu, "newestVersionAction", QStringLiteral("最新版本"),
+                vendor(Page::Program, false));
+    addMenuItem(m_helpMenu, "afterSalesAction", QStringLiteral("售后服务"),
+                vendor(Page::AfterSales, false));
+    QMenu* author = named(m_helpMenu->addMenu(QStringLiteral("作者网站")), "authorSitesMenu");
+    author->menuAction()->setObjectName(QStringLiteral("authorSitesAction"));
+    addMenuItem(author, "vendorHomeAction", QStringLiteral("澄岚软件"), vendor(Page::Home1, true));
+    addMenuItem(author, "partnerHomeAction", QStringLiteral("朔禾软件"), vendor(Page::Home2, true));
+    addMenuItem(m_helpMenu, "customSoftwareAction", QStringLiteral("软件定制"),
+                vendor(Page::CustomSoftware, true));
 }
 
-void fWebSearch::connectBrowsers()
+void SearchWindow::connectBrowsers()
 {
-    connect(WebBrowser1, &WebBrowser::BeforeNavigate2, this,
-            [this](const QString& address) { StatusBar1->setVisible(!isVendorAddress(address)); });
-    connect(WebBrowser1, &WebBrowser::DocumentComplete, this, [this](bool topLevelFrame) {
-        countCompletion(browserDoneCount, 3, topLevelFrame);
+    connect(m_browser, &WebBrowser::BeforeNavigate2, this,
+            [this](const QString& address) { m_statusBar->setVisible(!isVendorAddress(address)); });
+    connect(m_browser, &WebBrowser::DocumentComplete, this, [this](bool topLevelFrame) {
+        countCompletion(m_browserDoneCount, 3, topLevelFrame);
         readCookieAndTakeUserId();
     });
-    connect(WebBrowser1, &WebBrowser::StatusTextChange, this, [this](const QString& text) {
+    connect(m_browser, &WebBrowser::StatusTextChange, this, [this](const QString& text) {
         setStatusPanelText(2, text);
         if (text == QLatin1String("完成"))
             readCookieAndTakeUserId();
     });
-    connect(WebBrowser1, &WebBrowser::TitleChange, this, [this](const QString& title) {
+    connect(m_browser, &WebBrowser::TitleChange, this, [this](const QString& title) {
         if (title.toLower() != QLatin1String("about:blank"))
             readCookieAndTakeUserId();
     });
-    connect(WebBrowser2, &WebBrowser::DocumentComplete, this,
-            [this](bool topLevelFrame) { countCompletion(browser2DoneCount, 4, topLevelFrame); });
+    connect(m_counterBrowser, &WebBrowser::DocumentComplete, this, [this](bool topLevelFrame) {
+        countCompletion(m_counterBrowserDoneCount, 4, topLevelFrame);
+    });
     // New windows stay inside and window closing is refused by the browsers themselves.
 }
 
-void fWebSearch::countCompletion(qint32& counter, int panel, bool topLevelFrame)
+void SearchWindow::countCompletion(int& counter, int panel, bool topLevelFrame)
 {
     // A top-level completion counts twice (its frame is the browser's own object, and a
     // frame's name equals the browser's name); the paging wait relies on the count above 1.
@@ -392,77 +452,76 @@ void fWebSearch::countCompletion(qint32& counter, int panel, bool topLevelFrame)
     setStatusPanelText(panel, QString::number(counter));
 }
 
-void fWebSearch::readCookieAndTakeUserId()
+void SearchWindow::readCookieAndTakeUserId()
 {
-    WebBrowser1->readCookie([this](const QString& cookie) {
-        cookieText = cookie.trimmed();
-        提取UID(cookieText);
+    m_browser->readCookie([this](const QString& cookie) {
+        m_cookieText = cookie.trimmed();
+        readSiteUserId(m_cookieText);
     });
 }
 
-void fWebSearch::提取UID(const QString& cookie)
+void SearchWindow::readSiteUserId(const QString& cookie)
 {
     const QString id = SiteUserId::fromCookieText(cookie);
     if (id.isEmpty())
         return;
-    siteUserId = id;
+    m_siteUserId = id;
     setStatusPanelText(6, kIdentityPrefix + id);
 }
 
-QString fWebSearch::statusPanelText(int panel) const
+QString SearchWindow::statusPanelText(int panel) const
 {
     if (panel < 1 || panel > m_panels.size())
         return {};
     return m_panels[panel - 1]->text();
 }
 
-void fWebSearch::setStatusPanelText(int panel, const QString& text)
+void SearchWindow::setStatusPanelText(int panel, const QString& text)
 {
     if (panel >= 1 && panel <= m_panels.size())
         m_panels[panel - 1]->setText(text);
 }
 
-void fWebSearch::showIdentityPanels()
+void SearchWindow::showIdentityPanels()
 {
-    setStatusPanelText(5, appState().ieEmulationName);
-    setStatusPanelText(6, siteUserId.isEmpty() ? kNotLoggedIn : kIdentityPrefix + siteUserId);
+    setStatusPanelText(5, m_facts.ieEmulationName);
+    setStatusPanelText(6, m_siteUserId.isEmpty() ? kNotLoggedIn : kIdentityPrefix + m_siteUserId);
 }
 
-void fWebSearch::load()
+void SearchWindow::load()
 {
     using namespace SettingsCatalogue;
-    AppState& state = appState();
     setWindowTitle(kDesignCaption + QStringLiteral("-") + AppConfig::programTitle());
     setWindowIcon(QIcon(QStringLiteral(":/cover.png")));
-    menu加入->menuAction()->setVisible(false);
-    state.promptSaveFolderOnHarvest = qint16(readWholeNumber(PromptSaveFolderOnHarvest));
+    m_analysisMenu->menuAction()->setVisible(false);
+    m_promptSaveFolderOnHarvest = readWholeNumber(PromptSaveFolderOnHarvest) == 1;
+    m_analysis->setPromptSaveFolderOnHarvest(m_promptSaveFolderOnHarvest);
 
-    Combo1->clear();
+    m_delayCombo->clear();
     for (int seconds = 0; seconds <= 120; ++seconds)
-        Combo1->addItem(QString::number(seconds));
-    Combo1->setCurrentIndex(20);
+        m_delayCombo->addItem(QString::number(seconds));
+    m_delayCombo->setCurrentIndex(20);
     bool ok = false;
     const int stored = readText(SearchRateLimit).trimmed().toInt(&ok);
-    if (ok && stored >= 0 && stored < Combo1->count())
-        Combo1->setCurrentIndex(stored);
+    if (ok && stored >= 0 && stored < m_delayCombo->count())
+        m_delayCombo->setCurrentIndex(stored);
 
-    Check1->setChecked(readWholeNumber(SearchRemoveTitleSpaces) != 0);
-    Check2->setChecked(readWholeNumber(SearchOnlyFreeFiles) != 0);
+    m_removeSpacesCheck->setChecked(readWholeNumber(SearchRemoveTitleSpaces) != 0);
+    m_onlyFreeCheck->setChecked(readWholeNumber(SearchOnlyFreeFiles) != 0);
 
-    for (WebBrowser* browser : {WebBrowser1, WebBrowser2}) {
+    for (WebBrowser* browser : {m_browser, m_counterBrowser}) {
         browser->setSilent(true);
         browser->Navigate(QStringLiteral("about:blank"));
     }
     MessageLoop::turn(0);
     show();
-    layoutPanes();
-    open学科网首页();
-    analysisStop = -1;
+    openSiteHome();
+    m_analysisStop = -1;
     m_session->addAllStop = true;
     showIdentityPanels();
 }
 
-void fWebSearch::closeEvent(QCloseEvent* event)
+void SearchWindow::closeEvent(QCloseEvent* event)
 {
     using namespace SettingsCatalogue;
     if (isRunning()) {
@@ -470,94 +529,87 @@ void fWebSearch::closeEvent(QCloseEvent* event)
         Prompt::error(QStringLiteral("请先停止工作才能关闭窗口！"));
         return;
     }
-    writeNumber(SearchRateLimit, Combo1->currentIndex());
-    writeNumber(SearchRemoveTitleSpaces, Check1->isChecked() ? 1 : 0);
-    writeNumber(SearchOnlyFreeFiles, Check2->isChecked() ? 1 : 0);
+    writeNumber(SearchRateLimit, m_delayCombo->currentIndex());
+    writeNumber(SearchRemoveTitleSpaces, m_removeSpacesCheck->isChecked() ? 1 : 0);
+    writeNumber(SearchOnlyFreeFiles, m_onlyFreeCheck->isChecked() ? 1 : 0);
     event->accept();
     WindowRegistry::markUnloaded(this);
     WindowRegistry::workWindowClosed(WindowKey::Search);
 }
 
-void fWebSearch::changeEvent(QEvent* event)
+void SearchWindow::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         showIdentityPanels();
 }
 
-void fWebSearch::resizeEvent(QResizeEvent* event)
+void SearchWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
-    layoutPanes();
+    // The first placement puts the divider at 4/5 of the height.
+    setSplitterTop(m_splitterPlaced ? splitterTop() : -1);
 }
 
-void fWebSearch::setSplitterTop(int top)
+int SearchWindow::splitterTop() const
 {
-    m_barTop = top;
-    layoutPanes();
+    return m_splitter->sizes().value(0);
 }
 
-void fWebSearch::layoutPanes()
+void SearchWindow::setSplitterTop(int top)
 {
-    QWidget* client = centralWidget();
-    if (!client)
+    // The height the rule measures: the client area down to the bottom of the status bar.
+    const int height =
+        centralWidget()->height() + (m_statusBar->isVisible() ? m_statusBar->height() : 0);
+    if (top > height - kBarLowestGap || top < 0)
+        top = height * 4 / 5;
+    m_splitterPlaced = true;
+    const int below = qMax(1, m_splitter->height() - top - m_splitter->handleWidth());
+    m_splitter->setSizes({top, below});
+}
+
+void SearchWindow::centreProgressPanel()
+{
+    if (!m_progressPanel || m_progressMoved)
         return;
-    const int width = client->width();
-    const int statusTop = client->height();
-    const int height = statusTop + (StatusBar1->isVisible() ? StatusBar1->height() : 0);
-    const int browserTop = 0;
-    if (m_barTop > height - kBarLowestGap || m_barTop < browserTop)
-        m_barTop = height * 4 / 5;
-
-    PicBar->setGeometry(kBarLeft, m_barTop, width - kBarWidthLess, kBarHeight);
-    PicPanWeb->setGeometry(0, browserTop, width, m_barTop - browserTop);
-    WebBrowser1->setGeometry(kBrowserInset, 0, qMax(0, PicPanWeb->width() - 2 * kBrowserInset),
-                             qMax(0, PicPanWeb->height() - kBrowserInset));
-    const int listTop = m_barTop + kBarHeight;
-    PicPanList->setGeometry(0, listTop, width, qMax(0, statusTop - kCommandStrip - listTop));
-    ListView1->setGeometry(0, 0, qMax(0, PicPanList->width() - kListInset),
-                           qMax(0, PicPanList->height() - kListInset));
-    if (auto* strip = client->findChild<QWidget*>(QStringLiteral("commandStrip")))
-        strip->setGeometry(0, statusTop - kCommandStrip, width, kCommandStrip);
-    if (!m_draggingProgress)
-        PicPanPrograss->move((PicPanList->width() - PicPanPrograss->width()) / 2,
-                             (PicPanList->height() - PicPanPrograss->height()) / 2);
+    m_progressPanel->move((m_listPane->width() - m_progressPanel->width()) / 2,
+                          (m_listPane->height() - m_progressPanel->height()) / 2);
 }
 
-bool fWebSearch::eventFilter(QObject* watched, QEvent* event)
+bool SearchWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool bar = watched == PicBar;
-    const bool progress = watched == PicPanPrograss;
-    if (!bar && !progress)
+    if (watched == m_listPane && event->type() == QEvent::Resize) {
+        centreProgressPanel();
         return QMainWindow::eventFilter(watched, event);
-    auto* widget = static_cast<QWidget*>(watched);
+    }
+    if (m_splitter && watched == m_splitter->handle(1)) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            setSplitterTop(splitterTop());
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (watched != m_progressPanel)
+        return QMainWindow::eventFilter(watched, event);
+    // The progress panel can be dragged to another place with the left button.
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
             break;
         m_dragOffset = mouse->position().toPoint();
-        (bar ? m_draggingBar : m_draggingProgress) = true;
+        m_draggingProgress = true;
+        m_progressMoved = true;
         return true;
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool dragging = bar ? m_draggingBar : m_draggingProgress;
-        if (!dragging || !(mouse->buttons() & Qt::LeftButton))
+        if (!m_draggingProgress || !(mouse->buttons() & Qt::LeftButton))
             break;
-        const QPoint inParent = widget->mapToParent(mouse->position().toPoint()) - m_dragOffset;
-        if (bar)
-            PicBar->move(PicBar->x(), inParent.y());
-        else
-            PicPanPrograss->move(inParent);
+        m_progressPanel->move(m_progressPanel->mapToParent(mouse->position().toPoint()) -
+                              m_dragOffset);
         return true;
     }
     case QEvent::MouseButtonRelease:
-        if (bar && m_draggingBar) {
-            m_draggingBar = false;
-            setSplitterTop(PicBar->y());
-            return true;
-        }
+        m_draggingProgress = false;
         break;
     default:
         break;
@@ -565,115 +617,127 @@ bool fWebSearch::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-bool fWebSearch::isRunning() const
+bool SearchWindow::isRunning() const
 {
-    return !m_session->addAllStop || analysisStop == 0;
+    return !m_session->addAllStop || m_analysisStop == 0;
 }
 
-void fWebSearch::takeUserIdNow()
+void SearchWindow::takeUserIdNow()
 {
-    if (!siteUserId.isEmpty())
+    if (!m_siteUserId.isEmpty())
         return;
-    const std::optional<PageSnapshot> page = WebBrowser1->snapshot();
+    const std::optional<PageSnapshot> page = m_browser->snapshot();
     if (!page)
         return;
-    cookieText = page->cookie.trimmed();
-    提取UID(cookieText);
+    m_cookieText = page->cookie.trimmed();
+    readSiteUserId(m_cookieText);
 }
 
-QString fWebSearch::harvestFolder()
+bool SearchWindow::chooseSaveFolder()
 {
-    AppState& state = appState();
-    if (state.promptSaveFolderOnHarvest != 1)
+    DownloadOptions options = m_engine.options();
+    const std::optional<SaveFolderChoice> choice =
+        SaveFolderDialog::choose(this, {options.saveFolder, options.useAddressFileName});
+    if (!choice)
+        return false;
+    options.saveFolder = choice->folder;
+    options.useAddressFileName = choice->useAddressFileName;
+    m_engine.setOptions(options);
+    return true;
+}
+
+QString SearchWindow::harvestFolder()
+{
+    if (!m_promptSaveFolderOnHarvest)
         return {};
     // Cancelling the chooser does not stop the harvest.
-    fSeleFileSavePath::showModal(this);
-    return state.saveFolder;
+    chooseSaveFolder();
+    return m_engine.options().saveFolder;
 }
 
-void fWebSearch::fitListColumns()
+void SearchWindow::fitListColumns()
 {
-    UiHelpers::AutoSizeListViewColumns(ListView1, UiHelpers::kColumnFitContentAndHeader);
+    UiHelpers::AutoSizeListViewColumns(m_resultList, UiHelpers::kColumnFitContentAndHeader);
 }
 
-void fWebSearch::AddPageEntries(const QString& folder)
+void SearchWindow::addPageEntries(const QString& folder)
 {
-    m_session->removeSpaces = Check1->isChecked();
-    m_session->onlyFree = Check2->isChecked();
-    m_session->siteUserId = siteUserId;
+    m_session->removeSpaces = m_removeSpacesCheck->isChecked();
+    m_session->onlyFree = m_onlyFreeCheck->isChecked();
+    m_session->siteUserId = m_siteUserId;
     m_session->harvestShownPage(*m_source, folder);
 }
 
-void fWebSearch::Command9Click()
+void SearchWindow::addShownPage()
 {
     takeUserIdNow();
-    AddPageEntries(harvestFolder());
+    addPageEntries(harvestFolder());
     fitListColumns();
 }
 
-void fWebSearch::Command4Click()
+void SearchWindow::toggleAddAll()
 {
     takeUserIdNow();
     HarvestSession& run = *m_session;
-    if (Command4->text() != kAddAllCaption) {
+    if (m_addAllButton->text() != kAddAllCaption) {
         // The running loop notices the flag, ends and enables the button again.
         run.addAllStop = true;
-        Command4->setEnabled(false);
+        m_addAllButton->setEnabled(false);
         fitListColumns();
         return;
     }
-    Command4->setText(kStopAddAllCaption);
-    Command4->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
+    m_addAllButton->setText(kStopAddAllCaption);
+    m_addAllButton->setStyleSheet(QStringLiteral("background-color: rgb(255, 0, 0);"));
     run.addAllStop = false;
     const QString folder = harvestFolder();
     run.pageBlocked = false;
-    PicPanWeb->setEnabled(false);
-    run.removeSpaces = Check1->isChecked();
-    run.onlyFree = Check2->isChecked();
-    run.siteUserId = siteUserId;
-    run.delayText = [this] { return Combo1->currentText(); };
-    run.加入全部到列表(*m_source, folder);
+    m_browserPane->setEnabled(false);
+    run.removeSpaces = m_removeSpacesCheck->isChecked();
+    run.onlyFree = m_onlyFreeCheck->isChecked();
+    run.siteUserId = m_siteUserId;
+    run.delayText = [this] { return m_delayCombo->currentText(); };
+    run.addAllPages(*m_source, folder);
 
-    Command4->setStyleSheet(QString());
-    Command4->setText(kAddAllCaption);
-    Command4->setEnabled(true);
+    m_addAllButton->setStyleSheet(QString());
+    m_addAllButton->setText(kAddAllCaption);
+    m_addAllButton->setEnabled(true);
     run.addAllStop = true;
-    PicPanWeb->setEnabled(true);
+    m_browserPane->setEnabled(true);
     fitListColumns();
 }
 
-void fWebSearch::command2Click()
+void SearchWindow::showAnalysisMenu()
 {
-    Command2->setEnabled(false);
+    m_analyseButton->setEnabled(false);
     if (m_list->isEmpty())
         Prompt::info(QStringLiteral("列表没有数据哦！"));
     else
-        menu加入->exec(QCursor::pos());
-    Command2->setEnabled(true);
+        m_analysisMenu->exec(QCursor::pos());
+    m_analyseButton->setEnabled(true);
 }
 
-void fWebSearch::check5Click()
+void SearchWindow::applyScriptDialogSilence()
 {
-    WebBrowser1->setSilent(Check5->isChecked());
+    m_browser->setSilent(m_silentCheck->isChecked());
 }
 
-void fWebSearch::open学科网首页()
+void SearchWindow::openSiteHome()
 {
-    WebBrowser1->Navigate(AppConfig::siteHomeAddress());
+    m_browser->Navigate(AppConfig::siteHomeAddress());
 }
 
-void fWebSearch::open指定网址()
+void SearchWindow::openAddress()
 {
     const std::optional<QString> answer = Prompter::instance().inputBox(
         QStringLiteral("请输入需要打开的网址："), QStringLiteral("请输入..."), QString());
     if (answer && !answer->trimmed().isEmpty())
-        WebBrowser1->Navigate(answer->trimmed());
+        m_browser->Navigate(answer->trimmed());
 }
 
-void fWebSearch::open网页文件()
+void SearchWindow::openPageFile()
 {
     const QString path =
         Prompter::instance().openFileName(QString(), QString(), QStringLiteral("*.htm (*.htm)"));
     if (!path.isEmpty())
-        WebBrowser1->Navigate(path);
+        m_browser->Navigate(path);
 }

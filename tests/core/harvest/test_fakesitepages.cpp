@@ -1,7 +1,7 @@
+#include "core/base/messageloop.h"
 #include "core/harvest/harvestlist.h"
 #include "core/harvest/harvestsession.h"
 #include "core/harvest/pagesource.h"
-#include "core/base/messageloop.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
 
@@ -104,12 +104,12 @@ private slots:
         HarvestList list;
         HarvestSession session(list);
         session.siteUserId = QStringLiteral("5");
-        QCOMPARE(session.AddPageEntries(pages.document(), QString()).attempts, 3);
+        QCOMPARE(session.addPageEntries(pages.document(), QString()).attempts, 3);
         QCOMPARE(idsOf(list), (QStringList{"201", "203", "204"}));
         QCOMPARE(list.entry(0).title, QStringLiteral("abc同步练习第201套"));
         QCOMPARE(list.entry(0).pageAddress, m_site.url(QStringLiteral("/soft201.html")));
         session.onlyFree = false;
-        QCOMPARE(session.AddPageEntries(pages.document(), QString()).attempts, 4);
+        QCOMPARE(session.addPageEntries(pages.document(), QString()).attempts, 4);
         QCOMPARE(list.count(), 4);
     }
 
@@ -140,7 +140,7 @@ private slots:
         HarvestSession session(list);
         session.siteUserId = QStringLiteral("5");
         session.addAllStop = false;
-        QCOMPARE(session.加入全部到列表(pages, QString()), end);
+        QCOMPARE(session.addAllPages(pages, QString()), end);
         QCOMPARE(pages.visited.size(), visited);
         QCOMPARE(list.count(), (end == AddAllEnd::Blocked ? visited - 1 : visited) * 3);
         QCOMPARE(idsOf(list).last(), lastId);

@@ -1,11 +1,19 @@
-#include "core/base/appstate.h"
 #include "core/download/downloadengine.h"
+#include "core/download/downloadoptions.h"
 #include "core/harvest/harvestanalysis.h"
 #include "core/harvest/harvestlist.h"
 #include "support/testenvironment.h"
 
 namespace {
 const QString kPrefix = QStringLiteral("https://d.test/Download.aspx?SoftID=");
+
+DownloadOptions optionsWith(const QString& saveFolder, bool useAddressFileName = false)
+{
+    DownloadOptions options;
+    options.saveFolder = saveFolder;
+    options.useAddressFileName = useAddressFileName;
+    return options;
+}
 
 struct Fixture
 {
@@ -19,17 +27,19 @@ struct Fixture
     QStringList progress;
 
     // Rows "t1".."tn" with ids 1..n and the given states.
-    explicit Fixture(const QStringList& states = {})
+    explicit Fixture(const QStringList& states = {}, bool promptOnHarvest = true)
     {
+        engine.setOptions(optionsWith(QStringLiteral("/shared/")));
+        analysis.setPromptSaveFolderOnHarvest(promptOnHarvest);
         for (int i = 0; i < states.size(); ++i) {
-            harvest.加入LV1(QStringLiteral("t%1").arg(i + 1), kPrefix + QString::number(i + 1),
-                            QStringLiteral("https://site.test/p%1.html").arg(i + 1), QString(),
-                            QString());
+            harvest.addEntry(QStringLiteral("t%1").arg(i + 1), kPrefix + QString::number(i + 1),
+                             QStringLiteral("https://site.test/p%1.html").arg(i + 1), QString(),
+                             QString());
             harvest.setState(i, states[i]);
         }
         analysis.chooseSaveFolder = [this] {
             ++chooserShown;
-            appState().saveDialogCancelled = 0;
+            return true;
         };
         QObject::connect(&engine, &DownloadEngine::showRequested, &engine,
                          [this](bool) { ++downloadWindowShown; });
@@ -55,51 +65,43 @@ class TestHarvestAnalysis : public QObject
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        resetAppState();
-        appState().saveFolder = QStringLiteral("/shared/");
-        appState().promptSaveFolderOnHarvest = 1;
-    }
-
     void handOff_naming_data()
     {
-        QTest::addColumn<qint16>("useAddressFileName");
+        QTest::addColumn<bool>("useAddressFileName");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("name");
-        QTest::newRow("address name of a site download") << qint16(-1) << kPrefix + "123"
+        QTest::newRow("address name of a site download") << true << kPrefix + "123"
                                                          << "标题"
                                                          << "Download";
-        QTest::newRow("address name with extension cut")
-            << qint16(-1) << "http://h/dir/paper.v2.doc"
-            << "x"
-            << "paper.v2";
-        QTest::newRow("title made legal") << qint16(0) << kPrefix + "5"
+        QTest::newRow("address name with extension cut") << true << "http://h/dir/paper.v2.doc"
+                                                         << "x"
+                                                         << "paper.v2";
+        QTest::newRow("title made legal") << false << kPrefix + "5"
                                           << " a/b:c*?\"<>|d \r\n"
                                           << "abcd";
-        QTest::newRow("title with line breaks") << qint16(0) << kPrefix + "6"
+        QTest::newRow("title with line breaks") << false << kPrefix + "6"
                                                 << "第一行\r\n第二行\n"
                                                 << "第一行第二行";
         QTest::newRow("title of forbidden characters only falls back to the address")
-            << qint16(0) << "http://h/real.doc"
+            << false << "http://h/real.doc"
             << "???"
             << "real";
-        QTest::newRow("nothing usable") << qint16(0) << "http://h/"
+        QTest::newRow("nothing usable") << false << "http://h/"
                                         << "***"
                                         << "未命名";
     }
 
     void handOff_naming()
     {
-        QFETCH(qint16, useAddressFileName);
+        QFETCH(bool, useAddressFileName);
         QFETCH(QString, address);
         QFETCH(QString, title);
         QFETCH(QString, name);
-        appState().useAddressFileName = useAddressFileName;
         DownloadList list;
-        HarvestAnalysis::加入下载列表(list, address, title, QStringLiteral("doc"), QString(),
-                                      QStringLiteral("https://site.test/p.html"));
+        HarvestAnalysis::handOver(list, optionsWith(QStringLiteral("/shared/"), useAddressFileName),
+                                  address, title, QStringLiteral("doc"), QString(),
+                                  QStringLiteral("https://site.test/p.html"));
         QCOMPARE(list.count(), 1);
         QCOMPARE(list.name(1), name);
         QCOMPARE(list.type(1), QStringLiteral("doc"));
@@ -111,8 +113,8 @@ private slots:
     void handOff_longTitleIsCut()
     {
         DownloadList list;
-        HarvestAnalysis::加入下载列表(list, kPrefix + "1", QString(500, QLatin1Char('x')), "", "",
-                                      "");
+        HarvestAnalysis::handOver(list, optionsWith(QStringLiteral("/shared/")), kPrefix + "1",
+                                  QString(500, QLatin1Char('x')), "", "", "");
         QVERIFY(!list.name(1).isEmpty());
         QVERIFY(list.name(1).toUtf8().size() <= 255);
     }
@@ -120,11 +122,12 @@ private slots:
     void handOff_folderFallbackAndDuplicates()
     {
         DownloadList list;
-        HarvestAnalysis::加入下载列表(list, kPrefix + "1", "a", "", "", "");
-        appState().saveFolder = QStringLiteral("/changed/");
-        HarvestAnalysis::加入下载列表(list, kPrefix + "2", "b", "", "", "");
-        HarvestAnalysis::加入下载列表(list, kPrefix + "3", "c", "", "/own/", "");
-        HarvestAnalysis::加入下载列表(list, kPrefix + "1", "again", "", "/other/", "");
+        DownloadOptions options = optionsWith(QStringLiteral("/shared/"));
+        HarvestAnalysis::handOver(list, options, kPrefix + "1", "a", "", "", "");
+        options.saveFolder = QStringLiteral("/changed/");
+        HarvestAnalysis::handOver(list, options, kPrefix + "2", "b", "", "", "");
+        HarvestAnalysis::handOver(list, options, kPrefix + "3", "c", "", "/own/", "");
+        HarvestAnalysis::handOver(list, options, kPrefix + "1", "again", "", "/other/", "");
         QCOMPARE(list.count(), 3);
         QCOMPARE(list.folder(1), QStringLiteral("/shared/"));
         QCOMPARE(list.folder(2), QStringLiteral("/changed/"));
@@ -222,11 +225,10 @@ private slots:
 
     void chooser_shownWithoutPromptAndCancelTouchesNothing()
     {
-        appState().promptSaveFolderOnHarvest = 0;
-        Fixture f({"", ""});
+        Fixture f({"", ""}, false);
         f.analysis.chooseSaveFolder = [&f] {
             ++f.chooserShown;
-            appState().saveDialogCancelled = -1;
+            return false;
         };
         f.analysis.run(AnalysisPick::All);
         QCOMPARE(f.chooserShown, 1);
@@ -236,10 +238,29 @@ private slots:
         QCOMPARE(f.downloadWindowShown, 1);
     }
 
+    void chooser_confirmedFolderIsUsedForRowsWithoutOwnFolder()
+    {
+        Fixture f({"", ""}, false);
+        f.harvest.setFolder(1, QStringLiteral("/own/"));
+        f.analysis.chooseSaveFolder = [&f] {
+            ++f.chooserShown;
+            DownloadOptions options = f.engine.options();
+            options.saveFolder = QStringLiteral("/chosen/");
+            options.useAddressFileName = true;
+            f.engine.setOptions(options);
+            return true;
+        };
+        f.analysis.run(AnalysisPick::All);
+        QCOMPARE(f.chooserShown, 1);
+        QCOMPARE(f.downloads.count(), 2);
+        QCOMPARE(f.downloads.folder(1), QStringLiteral("/chosen/"));
+        QCOMPARE(f.downloads.folder(2), QStringLiteral("/own/"));
+        QCOMPARE(f.downloads.name(1), QStringLiteral("Download"));
+    }
+
     void emptyList_noChooserAndIdleAfterwards()
     {
-        appState().promptSaveFolderOnHarvest = 0;
-        Fixture f;
+        Fixture f({}, false);
         f.analysis.run(AnalysisPick::All);
         QCOMPARE(f.chooserShown, 0);
         QCOMPARE(f.analysisStop, qint16(-1));

@@ -16,8 +16,8 @@ QStringList keysOf(const HarvestList& list)
 void fill(HarvestList& list, const QStringList& keys)
 {
     for (const QString& key : keys)
-        list.加入LV1(QStringLiteral("t") + key, key, QStringLiteral("p") + key, QString(),
-                     QString());
+        list.addEntry(QStringLiteral("t") + key, key, QStringLiteral("p") + key, QString(),
+                      QString());
 }
 
 } // namespace
@@ -30,7 +30,7 @@ private slots:
     void add_setsEveryFieldOfTheRow()
     {
         HarvestList list;
-        QVERIFY(list.加入LV1("标题", "http://d/1", "http://p/1", "doc", "/f"));
+        QVERIFY(list.addEntry("标题", "http://d/1", "http://p/1", "doc", "/f"));
         const ResourceEntry& entry = list.entry(0);
         QCOMPARE(entry.title, QStringLiteral("标题"));
         QCOMPARE(entry.address, QStringLiteral("http://d/1"));
@@ -43,11 +43,11 @@ private slots:
     void add_duplicateAddressChangesNothing()
     {
         HarvestList list;
-        list.加入LV1("a", "k1", "p1", "", "f1");
+        list.addEntry("a", "k1", "p1", "", "f1");
         list.setState(0, "分析完成");
         QSignalSpy inserted(&list, &QAbstractItemModel::rowsInserted);
         QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
-        QVERIFY(!list.加入LV1("b", "k1", "p2", "x", "f2"));
+        QVERIFY(!list.addEntry("b", "k1", "p2", "x", "f2"));
         QCOMPARE(list.count(), 1);
         QCOMPARE(list.entry(0).title, QStringLiteral("a"));
         QCOMPARE(list.entry(0).pageAddress, QStringLiteral("p1"));
@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(inserted.count(), 0);
         QCOMPARE(changed.count(), 0);
         // Keys differ in case only: two rows (addresses compare exactly).
-        QVERIFY(list.加入LV1("c", "K1", "p3", "", ""));
+        QVERIFY(list.addEntry("c", "K1", "p3", "", ""));
         QCOMPARE(list.count(), 2);
     }
 
@@ -83,7 +83,7 @@ private slots:
         for (const QString& key : QStringList{"a", "b", "c", "d"}) {
             if (!left.contains(key)) {
                 QCOMPARE(list.findByKey(key), -1);
-                QVERIFY(list.加入LV1("again", key, "", "", "")); // a removed key can come back
+                QVERIFY(list.addEntry("again", key, "", "", "")); // a removed key can come back
             }
         }
     }

@@ -20,8 +20,8 @@ struct Fixture
     explicit Fixture(const QStringList& titles, const QStringList& states = {})
     {
         for (int i = 0; i < titles.size(); ++i) {
-            list.加入LV1(titles[i], QStringLiteral("https://d.test/%1").arg(i), QString(),
-                         QString(), QString());
+            list.addEntry(titles[i], QStringLiteral("https://d.test/%1").arg(i), QString(),
+                          QString(), QString());
             if (i < states.size())
                 list.setState(i, states[i]);
         }
@@ -76,19 +76,19 @@ private slots:
         bool done = true;
         switch (command) {
         case 0:
-            done = f.commands.清除选中项({0, 1});
+            done = f.commands.removeSelected({0, 1});
             break;
         case 1:
-            done = f.commands.清除分析成功项();
+            done = f.commands.removeSucceeded();
             break;
         case 2:
-            done = f.commands.清除标题含指定字符项();
+            done = f.commands.removeTitlesContaining();
             break;
         case 3:
-            done = f.commands.清除标题不含指定字符项();
+            done = f.commands.removeTitlesNotContaining();
             break;
         case 4:
-            done = f.commands.清空全部();
+            done = f.commands.clearAll();
             break;
         }
         QVERIFY(!done);
@@ -124,8 +124,8 @@ private slots:
         ScriptedPrompter prompter;
         prompter.expectInput(QStringLiteral("请输入指定字符："), answer);
         Fixture f(titles);
-        QVERIFY(containing ? f.commands.清除标题含指定字符项()
-                           : f.commands.清除标题不含指定字符项());
+        QVERIFY(containing ? f.commands.removeTitlesContaining()
+                           : f.commands.removeTitlesNotContaining());
         QVERIFY(prompter.allAnswered());
         QCOMPARE(f.titles(), left);
         QCOMPARE(f.shownCount, int(left.size()));
@@ -134,7 +134,7 @@ private slots:
     void clearSucceeded_onlyStatesStartingWithSuccess()
     {
         Fixture f({"a", "b", "c", "d", "e"}, {"成功", "成功下载", "分析完成", "", "未成功"});
-        QVERIFY(f.commands.清除分析成功项());
+        QVERIFY(f.commands.removeSucceeded());
         QCOMPARE(f.titles(), (QStringList{"c", "d", "e"}));
         QCOMPARE(f.visibility, (QStringList{"hidden", "shown"}));
         QCOMPARE(f.shownCount, 3);
@@ -143,7 +143,7 @@ private slots:
     void clearSelected_removesAdjacentRows()
     {
         Fixture f({"a", "b", "c", "d"});
-        QVERIFY(f.commands.清除选中项({1, 2}));
+        QVERIFY(f.commands.removeSelected({1, 2}));
         QCOMPARE(f.titles(), (QStringList{"a", "d"}));
         QCOMPARE(f.shownCount, 2);
     }
@@ -164,7 +164,7 @@ private slots:
         prompter.expectMessage(QStringLiteral("您确定要清空辛辛苦苦搜索的列表数据吗？"),
                                PromptAnswer(answer));
         Fixture f({"a", "b"});
-        QVERIFY(f.commands.清空全部());
+        QVERIFY(f.commands.clearAll());
         QCOMPARE(prompter.shownMessages().first().section('|', 0, 0), QStringLiteral("question"));
         QCOMPARE(f.list.count(), left);
         QCOMPARE(f.shownCount, left);
@@ -197,8 +197,8 @@ private slots:
         Fixture f({"t"});
         f.list.setFolder(0, dir.path() + (folderWithSlash ? "/" : ""));
         f.list.setSavedFileName(0, savedName);
-        f.commands.打开下载的文件(0);
-        f.commands.打开下载的文件(-1); // no selection: nothing
+        f.commands.openDownloadedFile(0);
+        f.commands.openDownloadedFile(-1); // no selection: nothing
         QVERIFY(prompter.allAnswered());
         QCOMPARE(prompter.shownMessages(),
                  message.isEmpty() ? QStringList{} : QStringList{message});
@@ -244,7 +244,7 @@ private slots:
             folderExists ? dir.path() + QStringLiteral("/") : dir.path() + QStringLiteral("/no/");
         f.list.setFolder(0, folder);
         f.list.setSavedFileName(0, savedName);
-        f.commands.打开文件所在位置(0);
+        f.commands.openFileLocation(0);
         QVERIFY(prompter.allAnswered());
         QCOMPARE(desktop.selected,
                  selected ? QStringList{dir.path() + QStringLiteral("/here.doc")} : QStringList{});
@@ -259,7 +259,7 @@ private slots:
         prompter.expectMessage(QStringLiteral("保存文件完毕：0.0KB"));
         Fixture f({"第一\r\n行", "b"});
         f.list.setType(1, QStringLiteral("doc"));
-        QVERIFY(f.commands.导出数据());
+        QVERIFY(f.commands.exportNames());
         QVERIFY(prompter.allAnswered());
         QCOMPARE(readBytes(dir.path() + QStringLiteral("/list.txt")),
                  QString("第一行.\r\nb.doc\r\n").toUtf8());
@@ -277,7 +277,7 @@ private slots:
             titles << QString(993, QLatin1Char('a')) +
                           QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
         Fixture f(titles);
-        QVERIFY(f.commands.导出数据());
+        QVERIFY(f.commands.exportNames());
         QVERIFY(prompter.allAnswered());
         QCOMPARE(QFileInfo(dir.path() + QStringLiteral("/big.txt")).size(), 1400 * 1000);
     }
@@ -286,10 +286,10 @@ private slots:
     {
         ScriptedPrompter prompter;
         Fixture empty({});
-        QVERIFY(!empty.commands.导出数据()); // no dialog at all
+        QVERIFY(!empty.commands.exportNames()); // no dialog at all
         prompter.expectSaveFile(QString());
         Fixture f({"a"});
-        QVERIFY(!f.commands.导出数据());
+        QVERIFY(!f.commands.exportNames());
         QVERIFY(prompter.allAnswered());
         QVERIFY(prompter.shownMessages().isEmpty());
     }
@@ -302,7 +302,7 @@ private slots:
         ScriptedPrompter prompter;
         prompter.expectSaveFile(blocker + QStringLiteral("/out.txt"));
         Fixture f({"a"});
-        QVERIFY(!f.commands.导出数据());
+        QVERIFY(!f.commands.exportNames());
         QVERIFY(prompter.allAnswered());
         QVERIFY(prompter.shownMessages().isEmpty());
         QCOMPARE(readBytes(blocker), QByteArray("old"));
@@ -313,11 +313,11 @@ private slots:
         QTemporaryDir dir;
         ScriptedPrompter prompter;
         Fixture f({});
-        QVERIFY(!f.commands.网页源码保存到(QString())); // no markup: no dialog
+        QVERIFY(!f.commands.savePageSource(QString())); // no markup: no dialog
         prompter.expectSaveFile(dir.path() + QStringLiteral("/page"));
         prompter.expectMessage(QStringLiteral("保存文件完毕："));
         const QString markup = QStringLiteral("<html><body>免费</body></html>");
-        QVERIFY(f.commands.网页源码保存到(markup));
+        QVERIFY(f.commands.savePageSource(markup));
         QVERIFY(prompter.allAnswered());
         QCOMPARE(readBytes(dir.path() + QStringLiteral("/page.htm")), markup.toUtf8());
     }

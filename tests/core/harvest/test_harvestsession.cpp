@@ -1,7 +1,7 @@
+#include "core/base/clock.h"
 #include "core/harvest/harvestlist.h"
 #include "core/harvest/harvestsession.h"
 #include "core/harvest/pagesource.h"
-#include "core/base/clock.h"
 #include "support/testenvironment.h"
 
 namespace {
@@ -141,7 +141,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(int, number);
-        QCOMPARE(HarvestSession::从网址提取页码数(address), number);
+        QCOMPARE(HarvestSession::pageNumberFromAddress(address), number);
     }
 
     void nextPageLink_textAndClassRules_data()
@@ -177,10 +177,10 @@ private slots:
                            "<div class='so_digg'><a href='/m3'>3</a></div>"
                            "<div class='so_digg x'><a href='/x4'>4</a></div>"),
             Site + "/s");
-        QCOMPARE(HarvestSession::从页码数找出链接(doc, "2").href(), Site + "/n2");
-        QVERIFY(HarvestSession::从页码数找出链接(doc, "3").isNull()); // only the first block
-        QVERIFY(HarvestSession::从页码数找出链接(doc, "4").isNull());
-        QVERIFY(HarvestSession::从页码数找出链接(HtmlDocument(), "2").isNull());
+        QCOMPARE(HarvestSession::linkForPageNumber(doc, "2").href(), Site + "/n2");
+        QVERIFY(HarvestSession::linkForPageNumber(doc, "3").isNull()); // only the first block
+        QVERIFY(HarvestSession::linkForPageNumber(doc, "4").isNull());
+        QVERIFY(HarvestSession::linkForPageNumber(HtmlDocument(), "2").isNull());
     }
 
     void nextPage_followsTheRightLink_data()
@@ -215,7 +215,7 @@ private slots:
         pages.pages[address] = resultPage({1}, paging);
         if (!clicked.isEmpty())
             pages.pages[clicked] = resultPage({2}, QString());
-        const bool opened = session.下一页(pages, QString());
+        const bool opened = session.nextPage(pages, QString());
         QCOMPARE(opened, !clicked.isEmpty());
         QCOMPARE(pages.clicked, clicked.isEmpty() ? QStringList{} : QStringList{clicked});
         if (opened) {
@@ -235,8 +235,7 @@ private slots:
             resultPage({3}, nextLink("/s?kw=a&amp;pn=1", "上一页") + nextLink("/s?kw=a&amp;pn=3"));
         run.pages.pages[Site + "/s?kw=a&pn=3"] =
             resultPage({4, 5}, nextLink("/s?kw=a&amp;pn=4", "下一页", "disabled"));
-        QCOMPARE(run.session.加入全部到列表(run.pages, QStringLiteral("/save")),
-                 AddAllEnd::LastPage);
+        QCOMPARE(run.session.addAllPages(run.pages, QStringLiteral("/save")), AddAllEnd::LastPage);
         QCOMPARE(titlesOf(run.list), (QStringList{"标题1", "标题2", "标题3", "标题4", "标题5"}));
         QCOMPARE(run.pages.clicked, (QStringList{Site + "/s?kw=a&pn=2", Site + "/s?kw=a&pn=3"}));
         QCOMPARE(run.list.entry(4).folder, QStringLiteral("/save"));
@@ -249,7 +248,7 @@ private slots:
         Listing run(m_clock, 3);
         run.pages.pages[Listing::address(2)] =
             resultPage({2}, "<img src='/sorry/image?id=77'>" + nextLink(Listing::address(3)));
-        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::Blocked);
+        QCOMPARE(run.session.addAllPages(run.pages, QString()), AddAllEnd::Blocked);
         QCOMPARE(titlesOf(run.list), QStringList{"标题1"});
         QCOMPARE(run.pages.clicked.size(), 1);
         QVERIFY(run.session.pageBlocked);
@@ -260,7 +259,7 @@ private slots:
     {
         Listing run(m_clock, 1);
         run.pages.pages[Listing::address(1)] = resultPage({1}, nextLink(Listing::address(1)));
-        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::RepeatedLink);
+        QCOMPARE(run.session.addAllPages(run.pages, QString()), AddAllEnd::RepeatedLink);
         QCOMPARE(run.pages.clicked.size(), HarvestSession::MaxSameNextLink);
         QCOMPARE(run.session.sameNextCount, 0);
         QCOMPARE(run.list.count(), 1);
@@ -276,7 +275,7 @@ private slots:
             return QStringLiteral("20");
         };
         const qint64 before = m_clock.monotonicMs();
-        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::Stopped);
+        QCOMPARE(run.session.addAllPages(run.pages, QString()), AddAllEnd::Stopped);
         QVERIFY(m_clock.monotonicMs() - before < 20000);
         QCOMPARE(passes, 3);
         QCOMPARE(run.pages.clicked.size(), 1);
@@ -287,7 +286,7 @@ private slots:
     {
         Listing run(m_clock, 1, true);
         const qint64 before = m_clock.monotonicMs();
-        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::LoadTimeout);
+        QCOMPARE(run.session.addAllPages(run.pages, QString()), AddAllEnd::LoadTimeout);
         const qint64 waited = m_clock.monotonicMs() - before;
         QVERIFY2(waited > 60000 && waited < 60000 + 8000, QByteArray::number(waited));
         QCOMPARE(titlesOf(run.list), QStringList{"标题1"});
@@ -299,12 +298,12 @@ private slots:
         Listing run(m_clock, 1, true);
         const QString shown = run.pages.current;
         run.pages.current.clear();
-        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::NoDocument);
+        QCOMPARE(run.session.addAllPages(run.pages, QString()), AddAllEnd::NoDocument);
 
         run.pages.current = shown;
         run.session.addAllStop = true;
         run.pages.harvests = 0;
-        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::Stopped);
+        QCOMPARE(run.session.addAllPages(run.pages, QString()), AddAllEnd::Stopped);
         QVERIFY(run.pages.clicked.isEmpty());
         QCOMPARE(run.pages.harvests, 1); // the shown page, once
         QCOMPARE(run.list.count(), 1);
@@ -314,7 +313,7 @@ private slots:
     {
         Listing run(m_clock, 3);
         run.session.delayText = [] { return QStringLiteral("2x"); };
-        QCOMPARE(run.session.加入全部到列表(run.pages, QString()), AddAllEnd::DelayFailed);
+        QCOMPARE(run.session.addAllPages(run.pages, QString()), AddAllEnd::DelayFailed);
         QCOMPARE(titlesOf(run.list), (QStringList{"标题1", "标题2"}));
     }
 
@@ -343,7 +342,7 @@ private slots:
             m_clock.advanceSeconds(1); // each pass takes a second of the clock
             return texts.at(std::min<int>(calls++, int(texts.size()) - 1));
         };
-        QCOMPARE(session.提取延时(), ok);
+        QCOMPARE(session.waitDelay(), ok);
         QCOMPARE(calls, passes);
     }
 };

@@ -80,7 +80,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(QString, id);
-        QCOMPARE(网址取出文章id(address), id);
+        QCOMPARE(articleIdFromAddress(address), id);
     }
 
     void elementsByTagAndClass_exactOrSubstring_data()

@@ -1,10 +1,9 @@
-#include "gui/dialogs/savefolderdialog.h"
-#include "core/files/folderhistory.h"
-#include "core/base/settingsstore.h"
-#include "core/base/appstate.h"
 #include "core/base/settingscatalogue.h"
-#include "support/scriptedprompter.h"
+#include "core/base/settingsstore.h"
+#include "core/files/folderhistory.h"
+#include "gui/dialogs/savefolderdialog.h"
 #include "support/guitestmain.h"
+#include "support/scriptedprompter.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -28,6 +27,29 @@ QByteArray readBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+template <typename Widget> Widget* child(const QWidget& dialog, const char* name)
+{
+    auto* widget = dialog.findChild<Widget*>(QString::fromLatin1(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+QComboBox* folderCombo(const QWidget& dialog)
+{
+    return child<QComboBox>(dialog, "folderCombo");
+}
+
+QRadioButton* addressNameOption(const QWidget& dialog)
+{
+    return child<QRadioButton>(dialog, "addressNameOption");
+}
+
+void clickButton(const QWidget& dialog, const char* name)
+{
+    child<QPushButton>(dialog, name)->click();
+}
+
 QStringList items(const QComboBox* combo)
 {
     QStringList result;
@@ -44,26 +66,26 @@ class TestSaveFolderChooser : public QObject
 private slots:
     void init()
     {
-        resetAppState();
         QFile::remove(FolderHistory::filePath());
         QDir(FolderHistory::filePath()).removeRecursively();
-        appState().saveFolder = m_root.path() + QStringLiteral("/start/");
+        m_current = SaveFolderChoice{m_root.path() + QStringLiteral("/start/"), false};
     }
 
     void load_showsSharedValuesOnTop()
     {
-        appState().useAddressFileName = -1;
-        fSeleFileSavePath dialog;
+        m_current.useAddressFileName = true;
+        SaveFolderDialog dialog(m_current);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("选择下载保存路径－澄岚软件"));
+        QCOMPARE(dialog.objectName(), QStringLiteral("fSeleFileSavePath"));
         QVERIFY(dialog.windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(dialog.isModal());
-        QVERIFY(dialog.Option1->isChecked());
-        QCOMPARE(dialog.Combo1->currentText(), appState().saveFolder);
+        QVERIFY(addressNameOption(dialog)->isChecked());
+        QCOMPARE(folderCombo(dialog)->currentText(), m_current.folder);
 
-        appState().useAddressFileName = 0;
-        fSeleFileSavePath second;
-        QVERIFY(second.Option2->isChecked());
-        QVERIFY(!second.Option1->isChecked());
+        m_current.useAddressFileName = false;
+        SaveFolderDialog second(m_current);
+        QVERIFY(child<QRadioButton>(second, "titleNameOption")->isChecked());
+        QVERIFY(!addressNameOption(second)->isChecked());
     }
 
     void load_historyRules_data()
@@ -87,8 +109,8 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QStringList, expected);
         writeBytes(FolderHistory::filePath(), file);
-        fSeleFileSavePath dialog;
-        QCOMPARE(items(dialog.Combo1), expected);
+        SaveFolderDialog dialog(m_current);
+        QCOMPARE(items(folderCombo(dialog)), expected);
     }
 
     void load_atMostHundredFolders()
@@ -97,23 +119,22 @@ private slots:
         for (int i = 1; i <= 150; ++i)
             file += "/f" + QByteArray::number(i) + "\r\n";
         writeBytes(FolderHistory::filePath(), file);
-        fSeleFileSavePath dialog;
-        QCOMPARE(dialog.Combo1->count(), 100);
-        QCOMPARE(dialog.Combo1->itemText(99), QStringLiteral("/f100"));
+        SaveFolderDialog dialog(m_current);
+        QCOMPARE(folderCombo(dialog)->count(), 100);
+        QCOMPARE(folderCombo(dialog)->itemText(99), QStringLiteral("/f100"));
     }
 
     void confirm_createsDeepFolderAndStoresChoice()
     {
         const QString deep = m_root.path() + QStringLiteral("/new/a/b/c");
-        fSeleFileSavePath dialog;
-        dialog.Option1->setChecked(true);
-        dialog.Combo1->setEditText(deep);
-        dialog.confirm();
+        SaveFolderDialog dialog(m_current);
+        addressNameOption(dialog)->setChecked(true);
+        folderCombo(dialog)->setEditText(deep);
+        clickButton(dialog, "okButton");
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(QFileInfo(deep).isDir());
-        QCOMPARE(appState().saveFolder, deep + QLatin1Char('/'));
-        QCOMPARE(appState().useAddressFileName, qint16(-1));
-        QCOMPARE(appState().saveDialogCancelled, qint16(0));
+        QCOMPARE(dialog.choice().folder, deep + QLatin1Char('/'));
+        QCOMPARE(dialog.choice().useAddressFileName, true);
         QCOMPARE(SettingsCatalogue::readText(SettingsCatalogue::SaveFolder),
                  deep + QLatin1Char('/'));
         QCOMPARE(readBytes(FolderHistory::filePath()).trimmed(), deep.toUtf8());
@@ -123,14 +144,14 @@ private slots:
     {
         const QString folder = m_root.path() + QStringLiteral("/twice");
         for (int i = 0; i < 2; ++i) {
-            fSeleFileSavePath dialog;
-            dialog.Combo1->setEditText(folder + QLatin1Char('/'));
-            dialog.confirm();
+            SaveFolderDialog dialog(m_current);
+            folderCombo(dialog)->setEditText(folder + QLatin1Char('/'));
+            clickButton(dialog, "okButton");
+            QCOMPARE(dialog.choice().useAddressFileName, false);
         }
         QCOMPARE(readBytes(FolderHistory::filePath()).count(folder.toUtf8()), 2);
-        fSeleFileSavePath dialog;
-        QCOMPARE(items(dialog.Combo1), QStringList{folder});
-        QCOMPARE(appState().useAddressFileName, qint16(0));
+        SaveFolderDialog dialog(m_current);
+        QCOMPARE(items(folderCombo(dialog)), QStringList{folder});
     }
 
     void confirm_folderAfterHundredIsWrittenButNotLoaded()
@@ -141,13 +162,13 @@ private slots:
         writeBytes(FolderHistory::filePath(), file);
         const QString folder = m_root.path() + QStringLiteral("/late");
         {
-            fSeleFileSavePath dialog;
-            dialog.Combo1->setEditText(folder);
-            dialog.confirm();
+            SaveFolderDialog dialog(m_current);
+            folderCombo(dialog)->setEditText(folder);
+            clickButton(dialog, "okButton");
         }
         QVERIFY(readBytes(FolderHistory::filePath()).contains(folder.toUtf8()));
-        fSeleFileSavePath dialog;
-        QVERIFY(!items(dialog.Combo1).contains(folder));
+        SaveFolderDialog dialog(m_current);
+        QVERIFY(!items(folderCombo(dialog)).contains(folder));
     }
 
     void confirm_unusableFolderKeepsDialogAndState()
@@ -156,15 +177,18 @@ private slots:
         const QString blocker = m_root.path() + QStringLiteral("/plainfile");
         writeBytes(blocker, "x");
         writeBytes(FolderHistory::filePath(), "/kept\r\n");
-        fSeleFileSavePath dialog;
+        const QString storedBefore = SettingsCatalogue::readText(SettingsCatalogue::SaveFolder);
+        SaveFolderDialog dialog(m_current);
         dialog.show();
-        dialog.Combo1->setEditText(blocker + QStringLiteral("/sub"));
+        folderCombo(dialog)->setEditText(blocker + QStringLiteral("/sub"));
         prompter.expectMessage(QStringLiteral("文件夹设置错误！"));
-        dialog.confirm();
+        clickButton(dialog, "okButton");
         QVERIFY(prompter.allAnswered());
         QCOMPARE(prompter.shownMessages().last(), QStringLiteral("error|文件夹设置错误！"));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(appState().saveFolder, m_root.path() + QStringLiteral("/start/"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected)); // not accepted
+        QCOMPARE(dialog.choice().folder, m_root.path() + QStringLiteral("/start/"));
+        QCOMPARE(SettingsCatalogue::readText(SettingsCatalogue::SaveFolder), storedBefore);
         QCOMPARE(readBytes(FolderHistory::filePath()), QByteArray("/kept\r\n"));
     }
 
@@ -172,23 +196,23 @@ private slots:
     {
         const QByteArray binary("\x00\x10\x80\xff", 4);
         writeBytes(FolderHistory::filePath(), binary);
-        fSeleFileSavePath dialog;
-        dialog.Combo1->setEditText(m_root.path() + QStringLiteral("/after"));
-        dialog.confirm();
+        SaveFolderDialog dialog(m_current);
+        folderCombo(dialog)->setEditText(m_root.path() + QStringLiteral("/after"));
+        clickButton(dialog, "okButton");
         QCOMPARE(readBytes(FolderHistory::filePath() + QStringLiteral(".bak")), binary);
         QCOMPARE(readBytes(FolderHistory::filePath()).trimmed(),
                  (m_root.path() + QStringLiteral("/after")).toUtf8());
     }
 
-    void cancel_setsOnlyTheCancelledFlag()
+    void cancel_changesNothing()
     {
-        fSeleFileSavePath dialog;
-        dialog.Option1->setChecked(true);
-        dialog.Combo1->setEditText(m_root.path() + QStringLiteral("/never"));
-        dialog.Command3->click();
-        QCOMPARE(appState().saveDialogCancelled, qint16(-1));
-        QCOMPARE(appState().useAddressFileName, qint16(0));
-        QCOMPARE(appState().saveFolder, m_root.path() + QStringLiteral("/start/"));
+        SaveFolderDialog dialog(m_current);
+        addressNameOption(dialog)->setChecked(true);
+        folderCombo(dialog)->setEditText(m_root.path() + QStringLiteral("/never"));
+        clickButton(dialog, "cancelButton");
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.choice().useAddressFileName, false);
+        QCOMPARE(dialog.choice().folder, m_root.path() + QStringLiteral("/start/"));
         QVERIFY(!QFileInfo::exists(m_root.path() + QStringLiteral("/never")));
         QVERIFY(!QFile::exists(FolderHistory::filePath()));
     }
@@ -209,26 +233,47 @@ private slots:
         QFETCH(QString, expected);
         ScriptedPrompter prompter;
         prompter.expectFolder(answer);
-        fSeleFileSavePath dialog;
-        dialog.Combo1->setEditText(QStringLiteral("/typed/folder"));
-        dialog.Command1->click();
+        SaveFolderDialog dialog(m_current);
+        folderCombo(dialog)->setEditText(QStringLiteral("/typed/folder"));
+        clickButton(dialog, "browseButton");
         QVERIFY(prompter.allAnswered());
-        QCOMPARE(dialog.Combo1->currentText(), expected);
+        QCOMPARE(folderCombo(dialog)->currentText(), expected);
     }
 
-    void showModal_returnsWhenClosed()
+    void choose_returnsTheChoiceOrNothing_data()
     {
-        QTimer::singleShot(0, [] {
-            auto* dialog = qobject_cast<fSeleFileSavePath*>(QApplication::activeModalWidget());
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("confirmed") << true;
+    }
+
+    void choose_returnsTheChoiceOrNothing()
+    {
+        QFETCH(bool, confirmed);
+        const QString folder = m_root.path() + QStringLiteral("/chosen");
+        QTimer::singleShot(0, [confirmed, folder] {
+            auto* dialog = qobject_cast<SaveFolderDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            dialog->Command3->click();
+            if (!confirmed) {
+                clickButton(*dialog, "cancelButton");
+                return;
+            }
+            folderCombo(*dialog)->setEditText(folder);
+            addressNameOption(*dialog)->setChecked(true);
+            clickButton(*dialog, "okButton");
         });
-        fSeleFileSavePath::showModal();
-        QCOMPARE(appState().saveDialogCancelled, qint16(-1));
+        const std::optional<SaveFolderChoice> choice = SaveFolderDialog::choose(nullptr, m_current);
+        QCOMPARE(choice.has_value(), confirmed);
+        if (confirmed) {
+            QCOMPARE(choice->folder, folder + QLatin1Char('/'));
+            QVERIFY(choice->useAddressFileName);
+        }
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
 private:
     QTemporaryDir m_root;
+    SaveFolderChoice m_current;
 };
 
 ZIYUAN_TEST_MAIN(TestSaveFolderChooser)

@@ -1,22 +1,23 @@
+#include "core/base/appconfig.h"
+#include "core/base/clock.h"
+#include "core/base/settingscatalogue.h"
+#include "core/base/settingsstore.h"
+#include "core/base/userpaths.h"
 #include "core/download/downloadengine.h"
-#include "gui/dialogs/savefolderdialog.h"
-#include "gui/search/searchwindow.h"
+#include "core/download/downloadoptions.h"
+#include "core/harvest/harvestanalysis.h"
 #include "core/harvest/harvestlist.h"
 #include "core/harvest/harvestsession.h"
 #include "core/harvest/siteuserid.h"
-#include "core/base/appconfig.h"
-#include "core/base/clock.h"
-#include "gui/platform/windowregistry.h"
-#include "core/base/settingsstore.h"
-#include "core/base/userpaths.h"
-#include "gui/platform/webbrowser.h"
-#include "core/base/appstate.h"
 #include "gui/cover/coverwindow.h"
-#include "core/base/settingscatalogue.h"
+#include "gui/dialogs/savefolderdialog.h"
+#include "gui/platform/webbrowser.h"
+#include "gui/platform/windowregistry.h"
+#include "gui/search/searchwindow.h"
 #include "support/browserwait.h"
 #include "support/fakesiteprocess.h"
-#include "support/scriptedprompter.h"
 #include "support/guitestmain.h"
+#include "support/scriptedprompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -74,7 +77,6 @@ private slots:
 
     void init()
     {
-        resetAppState();
         QFile::remove(UserPaths::settingsFile());
         SettingsStore::reload();
     }
@@ -84,7 +86,7 @@ private slots:
         Clock::setInstance(nullptr);
         if (m_window) {
             m_window->session().addAllStop = true;
-            m_window->analysisStop = -1;
+            m_window->analysis().stop();
             delete m_window;
         }
     }
@@ -121,27 +123,28 @@ private slots:
         if (!storedCheck1.isNull())
             write(SearchRemoveTitleSpaces, storedCheck1);
         openWindow();
-        QCOMPARE(m_window->Combo1->count(), 121);
-        QCOMPARE(m_window->Combo1->currentIndex(), expectedSeconds);
-        QCOMPARE(m_window->Combo1->currentText(), QString::number(expectedSeconds));
-        QCOMPARE(m_window->Check1->isChecked(), expectedCheck1);
-        QVERIFY(m_window->Check2->isChecked());
-        QCOMPARE(appState().promptSaveFolderOnHarvest, qint16(1));
+        QCOMPARE(child<QComboBox>("delayCombo")->count(), 121);
+        QCOMPARE(child<QComboBox>("delayCombo")->currentIndex(), expectedSeconds);
+        QCOMPARE(child<QComboBox>("delayCombo")->currentText(), QString::number(expectedSeconds));
+        QCOMPARE(child<QCheckBox>("removeSpacesCheck")->isChecked(), expectedCheck1);
+        QVERIFY(child<QCheckBox>("onlyFreeCheck")->isChecked());
+        QVERIFY(m_window->analysis().promptSaveFolderOnHarvest());
     }
 
     void load_setsUpWindowAndBrowsers()
     {
         openWindow();
         QCOMPARE(m_window->windowTitle(), QStringLiteral("学科网页面数据检索分析-澄岚资源助手"));
-        QVERIFY(!m_window->menu加入->menuAction()->isVisible());
-        QVERIFY(m_window->WebBrowser1->Silent());
-        QVERIFY(m_window->WebBrowser2->Silent());
-        QVERIFY(m_window->Check5->isChecked());
+        QVERIFY(!child<QMenu>("analysisMenu")->menuAction()->isVisible());
+        QVERIFY(browser().Silent());
+        QVERIFY(child<WebBrowser>("counterBrowser")->Silent());
+        QVERIFY(child<QCheckBox>("silentCheck")->isChecked());
         QCOMPARE(m_window->session().addAllStop, true);
-        QCOMPARE(m_window->analysisStop, qint16(-1));
+        QVERIFY(!m_window->isAnalysing());
         QCOMPARE(m_window->statusPanelText(1), QStringLiteral("澄岚软件"));
-        QCOMPARE(m_window->WebBrowser1->LocationURL(), m_site.url(QStringLiteral("/")));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser2->LocationURL(),
+        QCOMPARE(m_window->statusPanelText(5), m_facts.ieEmulationName);
+        QCOMPARE(browser().LocationURL(), m_site.url(QStringLiteral("/")));
+        QTRY_COMPARE_WITH_TIMEOUT(child<WebBrowser>("counterBrowser")->LocationURL(),
                                   QStringLiteral("about:blank"), 10000);
     }
 
@@ -149,10 +152,10 @@ private slots:
     {
         openWindow();
         // WebBrowser2 finished about:blank once; WebBrowser1 about:blank and the home page.
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->browser2DoneCount, 2, 10000);
-        const qint32 before = m_window->browserDoneCount;
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/s?kw=a"))));
-        QCOMPARE(m_window->browserDoneCount, before + 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->counterBrowserDoneCount(), 2, 10000);
+        const int before = m_window->browserDoneCount();
+        QVERIFY(navigateAndWait(browser(), m_site.url(QStringLiteral("/s?kw=a"))));
+        QCOMPARE(m_window->browserDoneCount(), before + 2);
         QCOMPARE(m_window->statusPanelText(3), QString::number(before + 2));
         QCOMPARE(m_window->statusPanelText(2), QStringLiteral("完成"));
     }
@@ -186,12 +189,12 @@ private slots:
 
     void userId_unknownCookieKeepsPreviousId()
     {
-        fWebSearch window(m_engine);
-        window.提取UID(QStringLiteral("a=1; xk.passport.uid=12345; b=2"));
-        QCOMPARE(window.siteUserId, QStringLiteral("12345"));
+        SearchWindow window(m_engine, SystemFacts{});
+        window.readSiteUserId(QStringLiteral("a=1; xk.passport.uid=12345; b=2"));
+        QCOMPARE(window.siteUserId(), QStringLiteral("12345"));
         QCOMPARE(window.statusPanelText(6), QStringLiteral("你的网站ID：12345"));
-        window.提取UID(QStringLiteral("xk.passport.uid="));
-        QCOMPARE(window.siteUserId, QStringLiteral("12345"));
+        window.readSiteUserId(QStringLiteral("xk.passport.uid="));
+        QCOMPARE(window.siteUserId(), QStringLiteral("12345"));
     }
 
     void harvest_withoutLogin_addsNothing()
@@ -199,11 +202,11 @@ private slots:
         write(PromptSaveFolderOnHarvest, QStringLiteral("0"));
         openWindow();
         logout();
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/s?kw=a"))));
-        m_window->Command9->click();
+        QVERIFY(navigateAndWait(browser(), m_site.url(QStringLiteral("/s?kw=a"))));
+        child<QPushButton>("addPageButton")->click();
         QCOMPARE(m_window->harvestList().count(), 0);
-        QCOMPARE(m_window->Label1->text(), QStringLiteral("0"));
-        QVERIFY(m_window->siteUserId.isEmpty());
+        QCOMPARE(child<QLabel>("countLabel")->text(), QStringLiteral("0"));
+        QVERIFY(m_window->siteUserId().isEmpty());
         QCOMPARE(m_window->statusPanelText(6), QStringLiteral("请先登录网站"));
     }
 
@@ -213,7 +216,7 @@ private slots:
         logout();
         login();
         QCOMPARE(m_window->statusPanelText(6), QStringLiteral("你的网站ID：12345"));
-        QVERIFY(m_window->cookieText.contains(QLatin1String("xk.passport.uid=12345")));
+        QVERIFY(m_window->cookieText().contains(QLatin1String("xk.passport.uid=12345")));
     }
 
     void harvestPage_addsRowsByOptions_data()
@@ -221,17 +224,23 @@ private slots:
         QTest::addColumn<bool>("removeSpaces");
         QTest::addColumn<bool>("onlyFree");
         QTest::addColumn<int>("prompt");
+        QTest::addColumn<bool>("confirmChooser");
         QTest::addColumn<QStringList>("titles");
         QTest::addColumn<QStringList>("ids");
         const QString title = QStringLiteral("高一 数学同步练习第%1套");
         const QString joined = QStringLiteral("高一数学同步练习第%1套");
         QTest::newRow("defaults: free only, spaces removed")
-            << true << true << 1 << QStringList{joined.arg(101), joined.arg(103), joined.arg(104)}
+            << true << true << 1 << false
+            << QStringList{joined.arg(101), joined.arg(103), joined.arg(104)}
             << QStringList{"101", "103", "104"};
         QTest::newRow("spaces kept, all items")
-            << false << false << 0
+            << false << false << 0 << false
             << QStringList{title.arg(101), title.arg(102), title.arg(103), title.arg(104)}
             << QStringList{"101", "102", "103", "104"};
+        QTest::newRow("folder chosen in the prompt")
+            << true << true << 1 << true
+            << QStringList{joined.arg(101), joined.arg(103), joined.arg(104)}
+            << QStringList{"101", "103", "104"};
     }
 
     void harvestPage_addsRowsByOptions()
@@ -239,32 +248,51 @@ private slots:
         QFETCH(bool, removeSpaces);
         QFETCH(bool, onlyFree);
         QFETCH(int, prompt);
+        QFETCH(bool, confirmChooser);
         QFETCH(QStringList, titles);
         QFETCH(QStringList, ids);
         write(PromptSaveFolderOnHarvest, QString::number(prompt));
+        DownloadOptions options = m_engine.options();
+        options.saveFolder = QStringLiteral("/tmp/save/");
+        options.useAddressFileName = false;
+        m_engine.setOptions(options);
         openWindow();
         login();
-        appState().saveFolder = QStringLiteral("/tmp/save/");
-        if (prompt == 1) {
-            // The chooser shows before the harvest; cancelling it does not stop the harvest,
-            // and the rows get the shared save folder.
-            whenReady(this, [] {
+        const QString chosen = m_folder.path() + QStringLiteral("/chosen");
+        // The chooser shows before the harvest when the option asks for it; cancelling it
+        // does not stop the harvest, and the rows get the engine's save folder.
+        int choosersShown = 0;
+        const auto answerChooser = [&] {
+            whenReady(this, [&] {
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
-                    auto* chooser = qobject_cast<fSeleFileSavePath*>(widget);
-                    if (chooser && chooser->isVisible()) {
-                        chooser->Command3->click();
-                        return true;
+                    auto* chooser = qobject_cast<SaveFolderDialog*>(widget);
+                    if (!chooser || !chooser->isVisible())
+                        continue;
+                    ++choosersShown;
+                    if (confirmChooser) {
+                        chooser->findChild<QComboBox*>(QStringLiteral("folderCombo"))
+                            ->setEditText(chosen);
+                        chooser->findChild<QRadioButton*>(QStringLiteral("addressNameOption"))
+                            ->setChecked(true);
+                        chooser->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+                    } else {
+                        chooser->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
                     }
+                    return true;
                 }
                 return false;
             });
-        }
-        m_window->Check1->setChecked(removeSpaces);
-        m_window->Check2->setChecked(onlyFree);
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1,
-                                m_site.url(QStringLiteral("/s?kw=高一 数学&pn=1"))));
-        m_window->Command9->click();
+        };
+        if (prompt == 1)
+            answerChooser();
+        child<QCheckBox>("removeSpacesCheck")->setChecked(removeSpaces);
+        child<QCheckBox>("onlyFreeCheck")->setChecked(onlyFree);
+        QVERIFY(navigateAndWait(browser(), m_site.url(QStringLiteral("/s?kw=高一 数学&pn=1"))));
+        child<QPushButton>("addPageButton")->click();
 
+        const QString expectedFolder = prompt != 1      ? QString()
+                                       : confirmChooser ? chosen + QLatin1Char('/')
+                                                        : QStringLiteral("/tmp/save/");
         const HarvestList& list = m_window->harvestList();
         QCOMPARE(list.count(), titles.size());
         for (int row = 0; row < titles.size(); ++row) {
@@ -273,20 +301,26 @@ private slots:
             QCOMPARE(entry.title, titles[row]);
             QCOMPARE(entry.address, m_site.url(QStringLiteral("/Download.aspx?SoftID=")) + id);
             QCOMPARE(entry.pageAddress, m_site.url(QStringLiteral("/soft%1.html").arg(id)));
-            QCOMPARE(entry.folder, prompt == 1 ? QStringLiteral("/tmp/save/") : QString());
+            QCOMPARE(entry.folder, expectedFolder);
         }
-        QCOMPARE(m_window->Label1->text(), QString::number(titles.size()));
-        QCOMPARE(appState().saveDialogCancelled, qint16(prompt == 1 ? -1 : 0));
+        QCOMPARE(child<QLabel>("countLabel")->text(), QString::number(titles.size()));
+        QCOMPARE(choosersShown, prompt == 1 ? 1 : 0);
+        // A confirmed choice becomes the engine's; a cancelled one changes nothing.
+        QCOMPARE(m_engine.options().saveFolder,
+                 confirmChooser ? chosen + QLatin1Char('/') : QStringLiteral("/tmp/save/"));
+        QCOMPARE(m_engine.options().useAddressFileName, confirmChooser);
 
         // The same page again changes nothing.
-        appState().promptSaveFolderOnHarvest = 0;
-        m_window->Command9->click();
+        if (prompt == 1)
+            answerChooser();
+        child<QPushButton>("addPageButton")->click();
         QCOMPARE(list.count(), titles.size());
+        QCOMPARE(choosersShown, prompt == 1 ? 2 : 0);
 
         // A double click opens the row's own page.
-        const QModelIndex first = m_window->ListView1->model()->index(0, 0);
-        emit m_window->ListView1->doubleClicked(first);
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->WebBrowser1->LocationURL(),
+        const QModelIndex first = child<QTreeView>("resultList")->model()->index(0, 0);
+        emit child<QTreeView>("resultList")->doubleClicked(first);
+        QTRY_COMPARE_WITH_TIMEOUT(browser().LocationURL(),
                                   m_site.url(QStringLiteral("/soft101.html")), 10000);
     }
 
@@ -312,28 +346,27 @@ private slots:
         write(PromptSaveFolderOnHarvest, QStringLiteral("0"));
         openWindow();
         login();
-        m_window->Combo1->setCurrentIndex(0);
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1,
-                                m_site.url(QStringLiteral("/s?kw=x&") + query)));
+        child<QComboBox>("delayCombo")->setCurrentIndex(0);
+        QVERIFY(navigateAndWait(browser(), m_site.url(QStringLiteral("/s?kw=x&") + query)));
 
         bool sawRunningState = false;
         whenReady(this, [&] {
-            sawRunningState = m_window->Command4->text() == kRunningCaption &&
-                              m_window->Command4->styleSheet().contains("255, 0, 0") &&
-                              !m_window->PicPanWeb->isEnabled();
+            sawRunningState = addAllButton()->text() == kRunningCaption &&
+                              addAllButton()->styleSheet().contains("255, 0, 0") &&
+                              !child<QWidget>("browserPane")->isEnabled();
             return true;
         });
-        m_window->Command4->click(); // runs to the end
+        addAllButton()->click(); // runs to the end
 
         QVERIFY(sawRunningState);
         QCOMPARE(rowIds(), addresses);
         QCOMPARE(m_window->session().pageBlocked, blocked);
-        QCOMPARE(m_window->Command4->text(), kIdleCaption);
-        QVERIFY(m_window->Command4->isEnabled());
-        QVERIFY(m_window->Command4->styleSheet().isEmpty());
-        QVERIFY(m_window->PicPanWeb->isEnabled());
+        QCOMPARE(addAllButton()->text(), kIdleCaption);
+        QVERIFY(addAllButton()->isEnabled());
+        QVERIFY(addAllButton()->styleSheet().isEmpty());
+        QVERIFY(child<QWidget>("browserPane")->isEnabled());
         QCOMPARE(m_window->session().addAllStop, true);
-        QCOMPARE(m_window->Label1->text(), QString::number(addresses.size()));
+        QCOMPARE(child<QLabel>("countLabel")->text(), QString::number(addresses.size()));
     }
 
     void addAll_stopDuringDelay_endsAtOnceAndCloseIsRefusedMeanwhile()
@@ -343,27 +376,26 @@ private slots:
         write(PromptSaveFolderOnHarvest, QStringLiteral("0"));
         openWindow();
         login();
-        m_window->Combo1->setCurrentIndex(120);
-        QVERIFY(
-            navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/s?kw=x&pages=3"))));
+        child<QComboBox>("delayCombo")->setCurrentIndex(120);
+        QVERIFY(navigateAndWait(browser(), m_site.url(QStringLiteral("/s?kw=x&pages=3"))));
         ScriptedPrompter prompter;
         prompter.expectMessage(QStringLiteral("请先停止工作才能关闭窗口！"));
         bool refused = false;
         bool buttonDisabledOnStop = false;
         whenReady(this, [&] {
             // The delay runs once page 2 has loaded.
-            if (!m_window->WebBrowser1->LocationURL().contains(QLatin1String("pn=2")) ||
-                m_window->WebBrowser1->Busy() || m_window->browserDoneCount < 2)
+            if (!browser().LocationURL().contains(QLatin1String("pn=2")) || browser().Busy() ||
+                m_window->browserDoneCount() < 2)
                 return false;
             m_window->close();
             refused = WindowRegistry::isLoaded(WindowKey::Search) && m_window->isVisible();
-            m_window->Command4->click();
-            buttonDisabledOnStop = !m_window->Command4->isEnabled();
+            addAllButton()->click();
+            buttonDisabledOnStop = !addAllButton()->isEnabled();
             return true;
         });
         QElapsedTimer elapsed;
         elapsed.start();
-        m_window->Command4->click();
+        addAllButton()->click();
         QVERIFY(elapsed.elapsed() < 60000);
         QVERIFY(refused);
         QVERIFY(buttonDisabledOnStop);
@@ -371,8 +403,8 @@ private slots:
         QCOMPARE(m_window->session().lastEnd(), AddAllEnd::Stopped);
         // The current page was harvested, no further one.
         QCOMPARE(rowIds(), (QStringList{"101", "103", "104", "201", "203", "204"}));
-        QCOMPARE(m_window->Command4->text(), kIdleCaption);
-        QVERIFY(m_window->Command4->isEnabled());
+        QCOMPARE(addAllButton()->text(), kIdleCaption);
+        QVERIFY(addAllButton()->isEnabled());
     }
 
     void addAll_nextPageNeverLoads_endsAfterSixtySeconds()
@@ -382,7 +414,7 @@ private slots:
         write(PromptSaveFolderOnHarvest, QStringLiteral("0"));
         openWindow();
         login();
-        m_window->Combo1->setCurrentIndex(0);
+        child<QComboBox>("delayCombo")->setCurrentIndex(0);
         QTcpServer silentServer; // accepts and never answers
         QVERIFY(silentServer.listen(QHostAddress::LocalHost));
         const QString page = writePage(
@@ -391,30 +423,30 @@ private slots:
                            "资料</a>免费</div><a href='http://127.0.0.1:%2/next'>下一页</a>"
                            "</body></html>")
                 .arg(m_site.url(QString()), QString::number(silentServer.serverPort())));
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1, page));
+        QVERIFY(navigateAndWait(browser(), page));
         whenReady(this, [&] {
             if (m_window->statusPanelText(2) != HarvestSession::OpeningNextPageText &&
-                !m_window->WebBrowser1->Busy())
+                !browser().Busy())
                 return false;
             clock.advanceSeconds(61);
             return true;
         });
-        m_window->Command4->click();
+        addAllButton()->click();
         QCOMPARE(m_window->session().lastEnd(), AddAllEnd::LoadTimeout);
         QCOMPARE(rowIds(), QStringList{"7"});
-        QCOMPARE(m_window->Command4->text(), kIdleCaption);
+        QCOMPARE(addAllButton()->text(), kIdleCaption);
     }
 
     void statusBar_hiddenOnVendorPagesOnly()
     {
         AppConfig::setVendorSiteAddress(QStringLiteral("http://localhost:%1/").arg(m_site.port()));
         openWindow();
-        QVERIFY(m_window->StatusBar1->isVisible());
+        QVERIFY(child<QStatusBar>("statusBar")->isVisible());
         const QString vendorPage = QStringLiteral("http://LOCALHOST:%1/s?kw=v").arg(m_site.port());
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1, vendorPage));
-        QVERIFY(!m_window->StatusBar1->isVisible());
-        QVERIFY(navigateAndWait(*m_window->WebBrowser1, m_site.url(QStringLiteral("/s?kw=v"))));
-        QVERIFY(m_window->StatusBar1->isVisible());
+        QVERIFY(navigateAndWait(browser(), vendorPage));
+        QVERIFY(!child<QStatusBar>("statusBar")->isVisible());
+        QVERIFY(navigateAndWait(browser(), m_site.url(QStringLiteral("/s?kw=v"))));
+        QVERIFY(child<QStatusBar>("statusBar")->isVisible());
         AppConfig::setVendorSiteAddress(QString());
     }
 
@@ -423,9 +455,9 @@ private slots:
         CoverWindow cover;
         cover.hide();
         openWindow();
-        m_window->Combo1->setCurrentIndex(7);
-        m_window->Check1->setChecked(false);
-        m_window->Check2->setChecked(true);
+        child<QComboBox>("delayCombo")->setCurrentIndex(7);
+        child<QCheckBox>("removeSpacesCheck")->setChecked(false);
+        child<QCheckBox>("onlyFreeCheck")->setChecked(true);
         QVERIFY(m_window->close());
         QCOMPARE(readText(SearchRateLimit), QStringLiteral("7"));
         QCOMPARE(readText(SearchRemoveTitleSpaces), QStringLiteral("0"));
@@ -438,11 +470,22 @@ private slots:
     void unload_whileAnalysing_isRefused()
     {
         openWindow();
-        m_window->analysisStop = 0;
+        m_window->harvestList().addEntry(QStringLiteral("t"), m_site.url(QStringLiteral("/d1")),
+                                         QString(), QString(), QString());
         ScriptedPrompter prompter;
         prompter.expectMessage(QStringLiteral("请先停止工作才能关闭窗口！"));
-        QVERIFY(!m_window->close());
+        // The close is tried while the row is handed over.
+        bool closed = true;
+        bool analysing = false;
+        QObject::connect(&m_engine.list(), &QAbstractItemModel::rowsInserted, m_window, [&] {
+            analysing = m_window->isAnalysing();
+            closed = m_window->close();
+        });
+        m_window->findChild<QAction*>(QStringLiteral("analyseAllAction"))->trigger();
+        QVERIFY(analysing);
+        QVERIFY(!closed);
         QVERIFY(WindowRegistry::isLoaded(WindowKey::Search));
+        QVERIFY(m_window->isVisible());
         QVERIFY(prompter.allAnswered());
         QCOMPARE(prompter.shownMessages().value(0).section('|', 0, 0),
                  ScriptedPrompter::lookName(MessageLook::Error));
@@ -453,19 +496,19 @@ private slots:
         openWindow();
         ScriptedPrompter prompter;
         prompter.expectMessage(QStringLiteral("列表没有数据哦！"));
-        m_window->Command2->click();
+        child<QPushButton>("analyseButton")->click();
         QVERIFY(prompter.allAnswered());
-        QVERIFY(m_window->Command2->isEnabled());
+        QVERIFY(child<QPushButton>("analyseButton")->isEnabled());
     }
 
     void scriptDialogBox_switchesSilence()
     {
         openWindow();
-        m_window->Check5->click();
-        QVERIFY(!m_window->WebBrowser1->Silent());
-        QVERIFY(m_window->WebBrowser2->Silent());
-        m_window->Check5->click();
-        QVERIFY(m_window->WebBrowser1->Silent());
+        child<QCheckBox>("silentCheck")->click();
+        QVERIFY(!browser().Silent());
+        QVERIFY(child<WebBrowser>("counterBrowser")->Silent());
+        child<QCheckBox>("silentCheck")->click();
+        QVERIFY(browser().Silent());
     }
 
     void openAddress_trimsAnswerAndIgnoresCancel_data()
@@ -479,21 +522,21 @@ private slots:
     {
         QFETCH(bool, answered);
         openWindow();
-        const QString before = m_window->WebBrowser1->LocationURL();
+        const QString before = browser().LocationURL();
         const QString target = m_site.url(QStringLiteral("/s?kw=open"));
         ScriptedPrompter prompter;
         prompter.expectInput(
             QStringLiteral("请输入需要打开的网址："),
             answered ? std::optional<QString>(QStringLiteral("  ") + target + QStringLiteral(" "))
                      : std::nullopt);
-        QSignalSpy done(m_window->WebBrowser1, &WebBrowser::DocumentComplete);
-        action(QStringLiteral("menu打开指定网址"))->trigger();
+        QSignalSpy done(&browser(), &WebBrowser::DocumentComplete);
+        action(QStringLiteral("openAddressAction"))->trigger();
         if (answered) {
             QVERIFY(done.wait(10000));
-            QCOMPARE(m_window->WebBrowser1->LocationURL(), target);
+            QCOMPARE(browser().LocationURL(), target);
         } else {
             QVERIFY(!done.wait(500));
-            QCOMPARE(m_window->WebBrowser1->LocationURL(), before);
+            QCOMPARE(browser().LocationURL(), before);
         }
     }
 
@@ -513,15 +556,15 @@ private slots:
         openWindow();
         m_window->resize(800, 600);
         m_window->setSplitterTop(requested);
-        const int clientHeight =
-            m_window->centralWidget()->height() +
-            (m_window->StatusBar1->isVisible() ? m_window->StatusBar1->height() : 0);
+        const QStatusBar* statusBar = child<QStatusBar>("statusBar");
+        const int clientHeight = m_window->centralWidget()->height() +
+                                 (statusBar->isVisible() ? statusBar->height() : 0);
         const int expected = kept ? requested : clientHeight * 4 / 5;
         QCOMPARE(m_window->splitterTop(), expected);
-        QCOMPARE(m_window->PicBar->y(), expected);
-        QCOMPARE(m_window->PicPanWeb->height(), expected);
-        QVERIFY(m_window->PicPanList->y() > expected);
-        QVERIFY(m_window->ListView1->height() > 0);
+        QCOMPARE(divider()->y(), expected);
+        QCOMPARE(child<QWidget>("browserPane")->height(), expected);
+        QVERIFY(child<QWidget>("listPane")->y() > expected);
+        QVERIFY(child<QTreeView>("resultList")->height() > 0);
     }
 
     void splitter_dragMovesItAndReleaseAppliesLayout()
@@ -529,13 +572,13 @@ private slots:
         openWindow();
         m_window->resize(800, 600);
         m_window->setSplitterTop(300);
-        QWidget* bar = m_window->PicBar;
+        QWidget* bar = divider();
         sendMouse(bar, QEvent::MouseButtonPress, QPoint(10, 2), Qt::LeftButton);
         sendMouse(bar, QEvent::MouseMove, QPoint(10, 2 - 100), Qt::LeftButton);
         QCOMPARE(bar->y(), 200);
         sendMouse(bar, QEvent::MouseButtonRelease, QPoint(10, 2), Qt::NoButton);
         QCOMPARE(m_window->splitterTop(), 200);
-        QCOMPARE(m_window->PicPanWeb->height(), 200);
+        QCOMPARE(child<QWidget>("browserPane")->height(), 200);
     }
 
     void minimumSize_isKept()
@@ -547,26 +590,37 @@ private slots:
     }
 
 private:
+    template <typename Widget> Widget* child(const char* name) const
+    {
+        auto* widget = m_window->findChild<Widget*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no child %s", name);
+        return widget;
+    }
+
+    WebBrowser& browser() const { return *child<WebBrowser>("browser"); }
+    QPushButton* addAllButton() const { return child<QPushButton>("addAllButton"); }
+    // The handle between the browser pane and the list pane.
+    QWidget* divider() const { return child<QSplitter>("paneSplitter")->handle(1); }
+
     void openWindow()
     {
-        m_window = new fWebSearch(m_engine);
+        m_window = new SearchWindow(m_engine, m_facts);
         m_window->load();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->WebBrowser1->Busy() &&
-                                     m_window->WebBrowser1->LocationURL().startsWith(m_site.url()),
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !browser().Busy() && browser().LocationURL().startsWith(m_site.url()), 15000);
     }
 
     // The site forgets the login: the user id cookie goes empty.
     void logout()
     {
-        QVERIFY(
-            navigateAndWait(*m_window->WebBrowser1,
-                            m_site.url(QStringLiteral("/cookie/set?name=xk.passport.uid&value="))));
+        QVERIFY(navigateAndWait(
+            browser(), m_site.url(QStringLiteral("/cookie/set?name=xk.passport.uid&value="))));
     }
 
     void login()
     {
-        WebBrowser& browser = *m_window->WebBrowser1;
+        WebBrowser& browser = this->browser();
         QVERIFY(navigateAndWait(browser, m_site.url(QStringLiteral("/login"))));
         const HtmlDocument form = browser.Document();
         QVERIFY(!form.isNull());
@@ -581,7 +635,7 @@ private:
                 submit = input;
         }
         QVERIFY(browser.click(submit));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->siteUserId, QStringLiteral("12345"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->siteUserId(), QStringLiteral("12345"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!browser.Busy(), 10000);
     }
 
@@ -605,7 +659,8 @@ private:
 
     FakeSiteProcess m_site;
     QTemporaryDir m_folder;
-    QPointer<fWebSearch> m_window;
+    SystemFacts m_facts{QStringLiteral("64"), QString(), QStringLiteral("IE11仿真")};
+    QPointer<SearchWindow> m_window;
 };
 
 ZIYUAN_TEST_MAIN(TestWebSearch)

@@ -1,10 +1,10 @@
-#include "core/base/appstate.h"
 #include "core/download/downloadengine.h"
+#include "core/download/downloadoptions.h"
 #include "core/harvest/harvestanalysis.h"
 #include "core/harvest/harvestlist.h"
 #include "gui/search/searchwindow.h"
-#include "support/scriptedprompter.h"
 #include "support/guitestmain.h"
+#include "support/scriptedprompter.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -22,14 +22,16 @@ class TestSearchWindowCommands : public QObject
 private slots:
     void init()
     {
-        resetAppState();
-        appState().promptSaveFolderOnHarvest = 1;
-        appState().saveFolder = QStringLiteral("/shared/");
         m_engine = new DownloadEngine;
-        m_window = new fWebSearch(*m_engine);
-        m_window->analysisStop = -1;
+        DownloadOptions options = m_engine->options();
+        options.saveFolder = QStringLiteral("/shared/");
+        m_engine->setOptions(options);
+        m_window = new SearchWindow(*m_engine, SystemFacts{});
+        // As after the window's load: no analysis runs, the prompt option is on.
+        m_window->analysis().stop();
+        m_window->analysis().setPromptSaveFolderOnHarvest(true);
         for (int i = 1; i <= 4; ++i)
-            m_window->harvestList().加入LV1(
+            m_window->harvestList().addEntry(
                 QStringLiteral("t%1").arg(i),
                 QStringLiteral("https://d.test/Download.aspx?SoftID=%1").arg(i), QString(),
                 QString(), QString());
@@ -45,32 +47,44 @@ private slots:
     {
         select({1, 2});
         QCOMPARE(m_window->selectedRows(), (QList<int>{1, 2}));
-        trigger("menu清除选中项");
+        trigger("removeSelectedAction");
         QCOMPARE(m_window->harvestList().count(), 2);
         QCOMPARE(m_window->harvestList().entry(1).title, QStringLiteral("t4"));
-        QCOMPARE(m_window->Label1->text(), QStringLiteral("2"));
-        QVERIFY(!m_window->ListView1->isHidden());
+        QCOMPARE(child<QLabel>("countLabel")->text(), QStringLiteral("2"));
+        QVERIFY(!child<QTreeView>("resultList")->isHidden());
     }
 
     void analyseSelected_handsOverAndAsksToShowTheDownloads()
     {
         QSignalSpy shown(m_engine, &DownloadEngine::showRequested);
         select({0, 3});
-        trigger("menu分析选中项");
+        trigger("analyseSelectedAction");
         QCOMPARE(m_engine->list().count(), 2);
         QCOMPARE(m_engine->list().name(2), QStringLiteral("t4"));
         QCOMPARE(shown.count(), 1); // at the end of the command
         QCOMPARE(m_window->harvestList().entry(0).state, QStringLiteral("分析完成"));
         QCOMPARE(m_window->harvestList().entry(1).state, QString());
-        QCOMPARE(m_window->analysisStop, qint16(-1));
-        QVERIFY(m_window->PicPanPrograss->isHidden());
+        QCOMPARE(m_engine->list().folder(1), QStringLiteral("/shared/"));
+        QVERIFY(!m_window->isAnalysing());
+        QVERIFY(child<QWidget>("progressPanel")->isHidden());
     }
 
-    void stopButton_setsTheStopFlag()
+    void stopButton_endsTheAnalysisAfterTheCurrentRow()
     {
-        m_window->analysisStop = 0;
-        m_window->Command5->click();
-        QCOMPARE(m_window->analysisStop, qint16(-1));
+        bool panelShown = false;
+        bool analysingMeanwhile = false;
+        QObject::connect(&m_engine->list(), &QAbstractItemModel::rowsInserted, m_window, [&] {
+            panelShown = !child<QWidget>("progressPanel")->isHidden();
+            analysingMeanwhile = m_window->isAnalysing();
+            child<QPushButton>("stopButton")->click();
+        });
+        trigger("analyseAllAction");
+        QVERIFY(panelShown);
+        QVERIFY(analysingMeanwhile);
+        QVERIFY(!m_window->isAnalysing());
+        QCOMPARE(m_engine->list().count(), 1);
+        QCOMPARE(m_window->harvestList().entry(0).state, QStringLiteral("分析完成"));
+        QCOMPARE(m_window->harvestList().entry(1).state, QString());
     }
 
     void exportButton_writesTheList()
@@ -79,7 +93,7 @@ private slots:
         ScriptedPrompter prompter;
         prompter.expectSaveFile(dir.path() + QStringLiteral("/out.txt"));
         prompter.expectMessage(QStringLiteral("保存文件完毕："));
-        m_window->Command7->click();
+        child<QPushButton>("exportButton")->click();
         QVERIFY(prompter.allAnswered());
         QVERIFY(QFileInfo(dir.path() + QStringLiteral("/out.txt")).size() > 0);
     }
@@ -87,17 +101,17 @@ private slots:
     void openDownloadedFile_withoutSelectionDoesNothing()
     {
         ScriptedPrompter prompter; // any message would fail the test
-        trigger("menu打开下载的文件");
+        trigger("openDownloadedFileAction");
         select({0});
         prompter.expectMessage(QStringLiteral("该文件还没有下载！"));
-        trigger("menu打开下载的文件");
+        trigger("openDownloadedFileAction");
         QVERIFY(prompter.allAnswered());
     }
 
 private:
     void select(const QList<int>& rows)
     {
-        QItemSelectionModel* selection = m_window->ListView1->selectionModel();
+        QItemSelectionModel* selection = child<QTreeView>("resultList")->selectionModel();
         selection->clearSelection();
         for (const int row : rows) {
             const QModelIndex index = m_window->harvestList().index(row, 0);
@@ -105,6 +119,14 @@ private:
             selection->setCurrentIndex(index,
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
+    }
+
+    template <typename Widget> Widget* child(const char* name) const
+    {
+        auto* widget = m_window->findChild<Widget*>(QString::fromLatin1(name));
+        if (!widget)
+            qFatal("no child %s", name);
+        return widget;
     }
 
     void trigger(const char* name)
@@ -115,7 +137,7 @@ private:
     }
 
     DownloadEngine* m_engine = nullptr;
-    fWebSearch* m_window = nullptr;
+    SearchWindow* m_window = nullptr;
 };
 
 ZIYUAN_TEST_MAIN(TestSearchWindowCommands)
