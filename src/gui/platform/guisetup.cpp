@@ -5,6 +5,8 @@
 #include "gui/platform/qtprompter.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdio>
 #include <unistd.h>
 
@@ -29,6 +31,12 @@ void beforeApplication()
 void afterApplication()
 {
     initProgramResources();
+    // The program speaks Chinese whatever the desktop's language: standard buttons and
+    // dialogs ("确定", "取消", "是", "否") come from Qt's own Chinese translation.
+    static QTranslator standardTexts;
+    if (standardTexts.load(QStringLiteral("qtbase_zh_CN"),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&standardTexts);
     static QtPrompter dialogs;
     Prompter::setInstance(&dialogs);
     DesktopLauncher::install();
