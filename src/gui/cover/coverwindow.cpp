@@ -4,7 +4,7 @@
 #include "gui/cache/browsercache.h"
 #include "core/base/exitsequence.h"
 #include "core/base/messageloop.h"
-#include "core/base/updatecheck.h"
+#include "core/net/updatecheck.h"
 #include "gui/platform/windowregistry.h"
 
 #include <QCloseEvent>

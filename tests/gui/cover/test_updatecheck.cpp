@@ -1,6 +1,6 @@
 #include "core/base/appconfig.h"
 #include "core/base/desktop.h"
-#include "core/base/updatecheck.h"
+#include "core/net/updatecheck.h"
 #include "core/net/uxmlhttp.h"
 #include "gui/cover/coverwindow.h"
 #include "support/fakesiteprocess.h"

@@ -1,4 +1,4 @@
-#include "core/base/updatecheck.h"
+#include "core/net/updatecheck.h"
 
 #include "core/base/appconfig.h"
 #include "core/base/desktop.h"
