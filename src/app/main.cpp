@@ -32,12 +32,12 @@ int main(int argc, char* argv[])
         return window;
     });
     WindowRegistry::setFactory(WindowKey::Download,
-                      [&engine] { return new DownloadWindow(engine); });
+                               [&engine] { return new DownloadWindow(engine); });
     WindowRegistry::setFactory(WindowKey::WordTool, [] { return new WordToolWindow; });
     WindowRegistry::setFactory(WindowKey::SaveFolder,
                       [] { return fSeleFileSavePath::create(); });
     QObject::connect(&engine, &DownloadEngine::showRequested, &app, [](bool restore) {
-        auto* window = 
+        auto* window =
             qobject_cast<DownloadWindow*>(WindowRegistry::getOrCreate(WindowKey::Download));
         if (window)
             window->showFromHandOff(restore);

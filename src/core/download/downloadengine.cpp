@@ -70,11 +70,9 @@ void DownloadEngine::applyTarget(int rowId, const QString& folder, const QString
     m_list.setType(position, type);
 }
 
-void DownloadEngine::showCounts(int position, qint64 received, qint64 expected,
-                                bool percentAtZero)
+void DownloadEngine::showCounts(int position, qint64 received, qint64 expected, bool percentAtZero)
 {
-    m_list.setSizeText(position,
-                       expected > 0 ? QString::number(expected) : QStringLiteral("未知"));
+    m_list.setSizeText(position, expected > 0 ? QString::number(expected) : QStringLiteral("未知"));
     if (received < 0)
         return;
     m_list.setReceivedText(position, QString::number(received));

@@ -1,8 +1,8 @@
 #include "core/download/downloadrequeue.h"
 
-#include "core/download/downloadlist.h"
-#include "core/download/candidateaddresses.h"
 #include "core/base/messageloop.h"
+#include "core/download/candidateaddresses.h"
+#include "core/download/downloadlist.h"
 #include "core/files/filetypedetection.h"
 
 #include <QFile>
@@ -30,7 +30,8 @@ void requeueRow(DownloadList& list, int position, bool forceUnknownType)
         return;
     deleteItemFile(list, position);
     list.setState(position, DownloadState::Waiting);
-    if (forceUnknownType || FileTypeDetection::isWebPageType(list.type(position), FileTypeDetection::XmlCounts::No))
+    if (forceUnknownType ||
+        FileTypeDetection::isWebPageType(list.type(position), FileTypeDetection::XmlCounts::No))
         list.setType(position, QStringLiteral("xxx"));
     list.clearProgressTexts(position);
     deleteItemFile(list, position);
@@ -55,7 +56,9 @@ int requeueWebPages(DownloadList& list)
     MessageLoop::turn(0);
     int picked = 0;
     for (int position = 1; position <= list.count(); ++position) {
-        if (!isFinished(list.state(position)) || !FileTypeDetection::isWebPageType(list.type(position), FileTypeDetection::XmlCounts::Yes))
+        if (!isFinished(list.state(position)) ||
+            !FileTypeDetection::isWebPageType(list.type(position),
+                                              FileTypeDetection::XmlCounts::Yes))
             continue;
         requeueRow(list, position, true);
         ++picked;

@@ -14,8 +14,7 @@
 
 DownloadScheduler::DownloadScheduler(DownloadList& list, DownloadSession& session,
                                      const DownloadOptions& options, InetControl& inet,
-                                     TransferRoad& single, TransferRoad& parallel,
-                                     QObject* parent)
+                                     TransferRoad& single, TransferRoad& parallel, QObject* parent)
     : QObject(parent), m_list(list), m_session(session), m_options(options), m_inet(inet),
       m_single(single), m_parallel(parallel)
 {

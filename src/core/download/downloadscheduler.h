@@ -25,9 +25,9 @@ public:
     static constexpr int kMaxSlots = 6;
     static constexpr int kMaxPauseSeconds = 600;
 
-    DownloadScheduler(DownloadList& list, DownloadSession& session,
-                      const DownloadOptions& options, InetControl& inet, TransferRoad& single,
-                      TransferRoad& parallel, QObject* parent = nullptr);
+    DownloadScheduler(DownloadList& list, DownloadSession& session, const DownloadOptions& options,
+                      InetControl& inet, TransferRoad& single, TransferRoad& parallel,
+                      QObject* parent = nullptr);
 
     bool isRunning() const { return m_tick.isActive(); }
     bool supervising() const { return m_supervisor.isActive(); }

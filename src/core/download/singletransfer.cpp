@@ -31,8 +31,7 @@ SingleTransfer::SingleTransfer(DownloadSession& session, InetControl& inet, QObj
 }
 
 InetConnection SingleTransfer::connectionFor(const QString& address, bool proxyEnabled,
-                                             const QString& proxyAddress,
-                                             const QString& proxyPort)
+                                             const QString& proxyAddress, const QString& proxyPort)
 {
     InetConnection connection;
     if (proxyEnabled) {
@@ -343,8 +342,8 @@ void SingleTransfer::transfer(TransferResult& result)
             result.savedName = m_job.name;
             result.detectedType = m_job.type;
         }
-        result.webPage = FileTypeDetection::isWebPageType(m_job.type,
-                                                          FileTypeDetection::XmlCounts::Yes);
+        result.webPage =
+            FileTypeDetection::isWebPageType(m_job.type, FileTypeDetection::XmlCounts::Yes);
         emit finished(result);
     };
 

@@ -61,8 +61,7 @@ private:
     bool prepareTarget(const QString& extension, QString* target, TransferResult& result);
     TransferStatus chunkedTransfer(const QString& target, const Response& response,
                                    TransferResult& result);
-    bool wholeBodyFallback(const QString& address, const QString& target,
-                           TransferResult& result);
+    bool wholeBodyFallback(const QString& address, const QString& target, TransferResult& result);
     void reportProgress(qint64 received, qint64 expected);
     void turnLoop();
 

@@ -1,9 +1,9 @@
 #include "core/files/savednaming.h"
 
+#include "core/base/settingscatalogue.h"
 #include "core/download/downloadlist.h"
 #include "core/files/contenttype.h"
 #include "core/files/fileutils.h"
-#include "core/base/settingscatalogue.h"
 
 #include <QFileInfo>
 

@@ -76,9 +76,9 @@ void DownloadControlsPanel::buildControls()
                                      QStringLiteral("文件类型为HTM和HTML项"),
                                      QStringLiteral("出错项和文件类型为HTM和HTML项")});
     m_redownloadWhatCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_stopOnFailuresCheck = named(
-        new QCheckBox(QStringLiteral("有5个以上下载出错或者网页文件，就停止下载"), this),
-        "stopOnFailuresCheck");
+    m_stopOnFailuresCheck =
+        named(new QCheckBox(QStringLiteral("有5个以上下载出错或者网页文件，就停止下载"), this),
+              "stopOnFailuresCheck");
     m_soundsCheck = named(new QCheckBox(QStringLiteral("声音提示"), this), "soundsCheck");
     for (QWidget* widget :
          {static_cast<QWidget*>(m_autoStartCheck), static_cast<QWidget*>(m_autoRedownloadCheck),
@@ -90,19 +90,19 @@ void DownloadControlsPanel::buildControls()
 
     auto* names = new QHBoxLayout;
     names->addWidget(new QLabel(QStringLiteral("同名文件："), this));
-    m_skipOption = named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Skip), this),
-                         "skipOption");
-    m_overwriteOption = named(
-        new QRadioButton(SavedNaming::captionOf(DuplicateRule::Overwrite), this),
-        "overwriteOption");
+    m_skipOption =
+        named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Skip), this), "skipOption");
+    m_overwriteOption =
+        named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Overwrite), this),
+              "overwriteOption");
     m_renameOption = named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Rename), this),
                            "renameOption");
     m_renameOption->setChecked(true);
     m_startButton = named(new QPushButton(QStringLiteral("开始下载"), this), "startButton");
     m_stopButton = named(new QPushButton(QStringLiteral("停止下载"), this), "stopButton");
-    for (QWidget* widget : {static_cast<QWidget*>(m_skipOption),
-                            static_cast<QWidget*>(m_overwriteOption),
-                            static_cast<QWidget*>(m_renameOption)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_skipOption), static_cast<QWidget*>(m_overwriteOption),
+          static_cast<QWidget*>(m_renameOption)})
         names->addWidget(widget);
     names->addStretch(1);
     names->addWidget(m_startButton);
@@ -114,8 +114,8 @@ void DownloadControlsPanel::buildMenus(QMenuBar* menuBar)
 {
     QMenu* download = menuBar->addMenu(QStringLiteral("下载(&D)"));
     download->setObjectName(QStringLiteral("downloadMenu"));
-    m_downloadAllAction = named(download->addAction(QStringLiteral("下载全部")),
-                                "downloadAllAction");
+    m_downloadAllAction =
+        named(download->addAction(QStringLiteral("下载全部")), "downloadAllAction");
     m_stopAction = named(download->addAction(QStringLiteral("停止下载")), "stopAction");
     m_autoLocateAction =
         named(download->addAction(QStringLiteral("自动定位到下载项")), "autoLocateAction");
@@ -134,8 +134,7 @@ void DownloadControlsPanel::buildMenus(QMenuBar* menuBar)
             &DownloadControlsPanel::openFileAndShowType);
     connect(m_correctTypesAction, &QAction::triggered, this,
             &DownloadControlsPanel::correctFileTypes);
-    connect(m_checkFilesAction, &QAction::triggered, this,
-            &DownloadControlsPanel::checkFilesExist);
+    connect(m_checkFilesAction, &QAction::triggered, this, &DownloadControlsPanel::checkFilesExist);
 }
 
 void DownloadControlsPanel::changeOptions(const std::function<void(DownloadOptions&)>& change)
@@ -174,9 +173,8 @@ void DownloadControlsPanel::bindEngine()
     for (QRadioButton* option : {m_skipOption, m_overwriteOption, m_renameOption}) {
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
-                changeOptions([rule = selectedRule()](DownloadOptions& o) {
-                    o.duplicateRule = rule;
-                });
+                changeOptions(
+                    [rule = selectedRule()](DownloadOptions& o) { o.duplicateRule = rule; });
         });
     }
 
@@ -194,8 +192,8 @@ void DownloadControlsPanel::bindEngine()
             &QAction::setEnabled);
     InetControl* inet = &m_engine.inet();
     connect(inet, &InetControl::StateChanged, this, [this, inet](int state) {
-        emit panelText(3, SingleTransfer::stateText(state, inet->ResponseCode(),
-                                                    inet->ResponseInfo()));
+        emit panelText(
+            3, SingleTransfer::stateText(state, inet->ResponseCode(), inet->ResponseInfo()));
     });
 }
 
@@ -250,8 +248,8 @@ bool DownloadControlsPanel::unload()
 
 void DownloadControlsPanel::openFileAndShowType()
 {
-    const QString path = Prompter::instance().openFileName(m_showFileTypeAction->text(),
-                                                           QString(), QStringLiteral("*.*"));
+    const QString path = Prompter::instance().openFileName(m_showFileTypeAction->text(), QString(),
+                                                           QStringLiteral("*.*"));
     if (path.isEmpty())
         return;
     Prompt::info(FileTypeDetection::typeMessage(FileTypeDetection::detectFileType(path)));

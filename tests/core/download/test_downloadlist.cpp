@@ -224,8 +224,7 @@ private slots:
                  QStringLiteral("/tmp/x/"));
         QVERIFY(!(list.flags(list.index(0, 0)) & Qt::ItemIsEditable));
         // Views draw the state picture from the state the name column carries.
-        QCOMPARE(list.data(list.index(0, 0), DownloadList::StateRole).toInt(),
-                 int(S::Waiting));
+        QCOMPARE(list.data(list.index(0, 0), DownloadList::StateRole).toInt(), int(S::Waiting));
         QCOMPARE(list.data(list.index(1, 0), DownloadList::StateRole).toInt(), int(S::Failed));
         QVERIFY(!list.data(list.index(1, 1), DownloadList::StateRole).isValid());
         list.removeIf([](const DownloadItem&) { return true; });

@@ -1,6 +1,6 @@
+#include "core/base/clock.h"
 #include "core/download/candidateaddresses.h"
 #include "core/download/downloadengine.h"
-#include "core/base/clock.h"
 #include "core/net/downloader.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
@@ -32,7 +32,7 @@ struct Parallel
 
 } // namespace
 
-class TestParallelDownload : public QObject
+class TestParallelTransfer : public QObject
 {
     Q_OBJECT
 
@@ -348,5 +348,5 @@ private slots:
     }
 };
 
-ZIYUAN_CORE_TEST_MAIN(TestParallelDownload)
+ZIYUAN_CORE_TEST_MAIN(TestParallelTransfer)
 #include "test_paralleltransfer.moc"

@@ -1,11 +1,12 @@
-#include "core/download/downloadengine.h"
 #include "core/base/clock.h"
+#include "core/download/downloadengine.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -80,7 +81,7 @@ void unlockFile(const QString& path)
 
 } // namespace
 
-class TestInetDownload : public QObject
+class TestSingleTransfer : public QObject
 {
     Q_OBJECT
 
@@ -493,7 +494,36 @@ private slots:
         QCOMPARE(filesIn(dir.path()), QStringList{});
         QCOMPARE(filesIn(folder).size(), 1);
     }
+
+    void webPage_announcedToLoginOnlyWhenAutomatic_data()
+    {
+        QTest::addColumn<bool>("autoLogin");
+        QTest::newRow("automatic login on") << true;
+        QTest::newRow("automatic login off") << false;
+    }
+
+    void webPage_announcedToLoginOnlyWhenAutomatic()
+    {
+        QFETCH(bool, autoLogin);
+        QTemporaryDir dir;
+        Road road;
+        DownloadOptions options = road.engine.options();
+        options.autoLogin = autoLogin;
+        options.sounds = true;
+        road.engine.setOptions(options);
+        QSignalSpy arrived(&road.engine, &DownloadEngine::webPageArrived);
+        QSignalSpy sounds(&road.engine, &DownloadEngine::soundPlayed);
+        road.run(m_site.url(QStringLiteral("/dl/file?kind=html&ct=text/html")), dir.path(),
+                 QStringLiteral("doc"));
+        QCOMPARE(road.list.type(1), QStringLiteral("htm"));
+        QCOMPARE(road.list.state(1), DownloadState::Completed);
+        QCOMPARE(arrived.count(), autoLogin ? 1 : 0);
+        if (autoLogin)
+            QCOMPARE(arrived.first().at(0).toInt(), road.list.idAt(1));
+        QCOMPARE(sounds.count(), 1);
+        QCOMPARE(sounds.first().at(0).toInt(), 101);
+    }
 };
 
-ZIYUAN_CORE_TEST_MAIN(TestInetDownload)
+ZIYUAN_CORE_TEST_MAIN(TestSingleTransfer)
 #include "test_singletransfer.moc"

@@ -1,8 +1,8 @@
-#include "core/download/downloadlist.h"
-#include "core/files/savednaming.h"
-#include "core/base/settingsstore.h"
-#include "core/download/downloadoptions.h"
 #include "core/base/settingscatalogue.h"
+#include "core/base/settingsstore.h"
+#include "core/download/downloadlist.h"
+#include "core/download/downloadoptions.h"
+#include "core/files/savednaming.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
@@ -93,7 +93,7 @@ private slots:
         touch(dir.filePath(QStringLiteral("a.doc")));
         QString newName;
         QCOMPARE(savePathUnderRule(dir.path() + QLatin1Char('/'), QStringLiteral("a"),
-                                QStringLiteral("doc"), DuplicateRule::Overwrite, &newName),
+                                   QStringLiteral("doc"), DuplicateRule::Overwrite, &newName),
                  dir.filePath(QStringLiteral("a.doc")));
         QCOMPARE(newName, QStringLiteral("a"));
     }

@@ -1,14 +1,14 @@
-#include "gui/download/downloadcontrolspanel.h"
-#include "core/download/downloadscheduler.h"
-#include "core/download/downloadengine.h"
-#include "gui/download/downloadwindow.h"
-#include "gui/platform/windowregistry.h"
-#include "core/net/inetcontrol.h"
+#include "core/base/settingscatalogue.h"
 #include "core/base/settingsstore.h"
 #include "core/base/userpaths.h"
-#include "core/base/settingscatalogue.h"
-#include "support/scriptedprompter.h"
+#include "core/download/downloadengine.h"
+#include "core/download/downloadscheduler.h"
+#include "core/net/inetcontrol.h"
+#include "gui/download/downloadcontrolspanel.h"
+#include "gui/download/downloadwindow.h"
+#include "gui/platform/windowregistry.h"
 #include "support/guitestmain.h"
+#include "support/scriptedprompter.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
-#include "core/download/downloadengine.h"
-#include "gui/download/downloadwindow.h"
-#include "core/download/paralleltransfer.h"
 #include "core/base/appconfig.h"
-#include "gui/platform/windowregistry.h"
+#include "core/download/downloadengine.h"
+#include "core/download/paralleltransfer.h"
 #include "gui/cover/coverwindow.h"
-#include "support/recordinglauncher.h"
+#include "gui/download/downloadwindow.h"
+#include "gui/platform/windowregistry.h"
 #include "support/guitestmain.h"
+#include "support/recordinglauncher.h"
 
 #include <QFile>
 #include <QHeaderView>
