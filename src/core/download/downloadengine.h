@@ -35,7 +35,6 @@ public:
     SingleTransfer& single() { return m_single; }
     // The Downloader slots; null when another parallel road was given.
     ParallelTransfer* parallel() const { return m_parallel; }
-    TransferRoad& parallelRoad() { return *m_parallelRoad; }
     DownloadSession& session() { return m_session; }
 
     const DownloadOptions& options() const;
