@@ -6,7 +6,6 @@
 //   bench_parallel_download --serve      (internal: the loopback file server)
 
 #include "core/download/downloadengine.h"
-#include "core/base/appstate.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,11 +122,13 @@ Result runProgram(const QStringList& addresses, const QString& folder, qint64 si
     DownloadEngine downloads;
     DownloadList& list = downloads.list();
     DownloadScheduler& scheduler = downloads.scheduler();
-    scheduler.load();
-    appState().downloadMethod = 2;
-    appState().maxFileSizeMB = 1e9;
-    scheduler.threadCount = 6;
-    downloads.setDuplicateRule(DuplicateRule::Overwrite);
+    downloads.loadWindowSettings();
+    DownloadOptions options = downloads.options();
+    options.method = 2;
+    options.maxFileSizeMB = 1e9;
+    options.threadCount = 6;
+    options.duplicateRule = DuplicateRule::Overwrite;
+    downloads.setOptions(options);
     for (int i = 0; i < addresses.size(); ++i)
         list.add(addresses[i], QStringLiteral("file%1").arg(i), QStringLiteral("bin"), folder, {});
 
@@ -135,12 +136,12 @@ Result runProgram(const QStringList& addresses, const QString& folder, qint64 si
     resetPeak();
     QElapsedTimer timer;
     timer.start();
-    scheduler.StartDownloads();
+    scheduler.startDownloads();
     QEventLoop loop;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (list.检测是否下载列表完毕() && !downloads.transferring())
+        if (list.allFinished() && !downloads.transferring())
             loop.quit();
     });
     watch.start();
@@ -152,7 +153,7 @@ Result runProgram(const QStringList& addresses, const QString& folder, qint64 si
     for (const DownloadItem& item : list.items())
         result.ok = result.ok && item.state == DownloadState::Completed &&
                     QFileInfo(item.fullPath()).size() == sizeBytes;
-    scheduler.StopAllDownloads();
+    scheduler.stopAllDownloads();
     return result;
 }
 

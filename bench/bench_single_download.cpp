@@ -1,10 +1,6 @@
 // Throughput and memory of the single-transfer road against curl, on one large file served
 // from loopback by the stand-in site. Usage: bench_single_download [megabytes]   (default 200)
-#include "core/download/downloadlist.h"
-#include "core/download/downloadsession.h"
-#include "core/download/singletransfer.h"
-#include "core/net/inetcontrol.h"
-#include "core/base/appstate.h"
+#include "core/download/downloadengine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,17 +70,17 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
 
     // The program's road.
-    appState().maxFileSizeMB = megabytes * 2.0;
-    DownloadList list;
-    DownloadSession session;
-    InetControl inet;
-    SingleTransfer road(list, session, inet);
+    DownloadEngine engine;
+    DownloadOptions options = engine.options();
+    options.maxFileSizeMB = megabytes * 2.0;
+    engine.setOptions(options);
+    DownloadList& list = engine.list();
     list.add(address, QStringLiteral("road"), QStringLiteral("bin"), dir.path(), {});
     list.setState(1, DownloadState::Downloading);
     const qint64 peakBefore = peakResidentKb();
     QElapsedTimer timer;
     timer.start();
-    road.Inet下载当前文件(1);
+    engine.single().start(1, engine.scheduler().jobFor(1));
     const qint64 roadMs = timer.elapsed();
     const qint64 peakGrowthKb = peakResidentKb() - peakBefore;
     const qint64 roadBytes = QFileInfo(list.fullPath(1)).size();

@@ -33,11 +33,11 @@ int main(int argc, char* argv[])
         return window;
     });
     WindowRegistry::setFactory(WindowKey::Download,
-                      [&engine] { return new fFileDownload(engine); });
+                               [&engine] { return new DownloadWindow(engine); });
     WindowRegistry::setFactory(WindowKey::WordTool, [] { return new WordToolWindow; });
     QObject::connect(&engine, &DownloadEngine::showRequested, &app, [](bool restore) {
-        auto* window = 
-            qobject_cast<fFileDownload*>(WindowRegistry::getOrCreate(WindowKey::Download));
+        auto* window =
+            qobject_cast<DownloadWindow*>(WindowRegistry::getOrCreate(WindowKey::Download));
         if (window)
             window->showFromHandOff(restore);
     });

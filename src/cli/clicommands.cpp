@@ -55,7 +55,7 @@ int run(const QStringList& arguments)
         return CacheCommand::run(args.mid(1));
     if (command == QLatin1String("detect-type")) {
         for (const QString& path : args.mid(1))
-            out << path << '\t' << FileTypeDetection::打开文件判断文件类型(path) << '\n';
+            out << path << '\t' << FileTypeDetection::detectFileType(path) << '\n';
         return 0;
     }
     err << "未知命令: " << command << '\n' << usageText();

@@ -1,11 +1,11 @@
 #include "cli/downloadcommand.h"
 
 #include "cli/netscapecookies.h"
+#include "core/download/candidateaddresses.h"
 #include "core/download/downloadengine.h"
 #include "core/files/savednaming.h"
 #include "core/net/sharedcookiejar.h"
 #include "core/net/sharedcookies.h"
-#include "core/base/appstate.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
@@ -87,7 +87,7 @@ QString parse(const QStringList& arguments, Options& options)
     if (options.addresses.isEmpty())
         return QStringLiteral("没有给出下载地址");
     for (const QString& address : std::as_const(options.addresses)) {
-        const QUrl url(ParallelTransfer::选择url(address));
+        const QUrl url(CandidateAddresses::firstCandidate(address));
         if (!url.isValid() || url.host().isEmpty() ||
             (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
             return QStringLiteral("不是 http/https 地址: ") + address;
@@ -98,7 +98,7 @@ QString parse(const QStringList& arguments, Options& options)
 // Name and type a row starts with: the last segment of the address's path.
 std::pair<QString, QString> nameAndType(const QString& address)
 {
-    const QUrl url(ParallelTransfer::选择url(address));
+    const QUrl url(CandidateAddresses::firstCandidate(address));
     QString file = url.fileName(QUrl::FullyDecoded);
     if (file.isEmpty())
         file = url.host();
@@ -176,39 +176,40 @@ int run(const QStringList& arguments)
     DownloadList& list = downloads.list();
     DownloadScheduler& scheduler = downloads.scheduler();
 
-    // The shared state the window would load, then what the arguments say.
-    AppState& state = appState();
-    const int threadIndex = scheduler.load();
-    scheduler.threadCount = options.threads.value_or(threadIndex + 1);
+    // The stored options the window would load, then what the arguments say.
+    const int threadIndex = downloads.loadWindowSettings();
+    DownloadOptions chosen = downloads.options();
+    chosen.threadCount = options.threads.value_or(threadIndex + 1);
     if (options.method)
-        state.downloadMethod = qint16(*options.method);
+        chosen.method = *options.method;
     if (options.maxMB)
-        state.maxFileSizeMB = *options.maxMB;
+        chosen.maxFileSizeMB = *options.maxMB;
     if (!options.proxyHost.isEmpty()) {
-        state.proxyEnabled = 1;
-        state.proxyAddress = options.proxyHost;
-        state.proxyPort = options.proxyPort;
+        chosen.proxyEnabled = true;
+        chosen.proxyAddress = options.proxyHost;
+        chosen.proxyPort = options.proxyPort;
     }
-    downloads.setDuplicateRule(options.rule.value_or(SavedNaming::loadStoredRule()));
+    chosen.duplicateRule = options.rule.value_or(SavedNaming::loadStoredRule());
+    downloads.setOptions(chosen);
 
     for (const QString& address : std::as_const(options.addresses)) {
         const auto [name, type] = nameAndType(address);
         list.add(address, name, type, options.folder, options.referer);
     }
 
-    scheduler.StartDownloads();
+    scheduler.startDownloads();
     QEventLoop loop;
     QTimer watch;
     watch.setInterval(1000);
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
         err << progressLine(list) << '\n';
         err.flush();
-        if (list.检测是否下载列表完毕() && !downloads.transferring())
+        if (list.allFinished() && !downloads.transferring())
             loop.quit();
     });
     watch.start();
     loop.exec();
-    scheduler.StopAllDownloads();
+    scheduler.stopAllDownloads();
 
     bool allCompleted = true;
     for (const DownloadItem& item : list.items()) {

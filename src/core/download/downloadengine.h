@@ -6,36 +6,49 @@
 #include "core/download/downloadsession.h"
 #include "core/download/paralleltransfer.h"
 #include "core/download/singletransfer.h"
-#include "core/files/savednaming.h"
 #include "core/net/inetcontrol.h"
 
 #include <QObject>
+#include <memory>
 
-// The download manager without a window: the list, both transfer roads and the scheduler
-// that drives them. The download window, harvesting, the command line, the benchmarks and
-// the tests all work through one engine; nothing else wires these parts.
+// The download manager without a window: the list, the options, both transfer roads and
+// the scheduler that drives them. The roads answer with progress and results; only the
+// engine writes them to rows, which it finds by id. The download window, harvesting, the
+// command line, the benchmarks and the tests all work through one engine.
 class DownloadEngine final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DownloadEngine)
 
 public:
+    // Starts from the stored options.
     explicit DownloadEngine(QObject* parent = nullptr);
+    // With another parallel road in place of the Downloader slots (tests, tools).
+    explicit DownloadEngine(std::unique_ptr<TransferRoad> parallelRoad, QObject* parent = nullptr);
     ~DownloadEngine() override;
 
     DownloadList& list() { return m_list; }
     const DownloadList& list() const { return m_list; }
     DownloadScheduler& scheduler() { return m_scheduler; }
+    const DownloadScheduler& scheduler() const { return m_scheduler; }
     InetControl& inet() { return m_inet; }
     SingleTransfer& single() { return m_single; }
-    ParallelTransfer& parallel() { return m_parallel; }
+    // The Downloader slots; null when another parallel road was given.
+    ParallelTransfer* parallel() const { return m_parallel; }
     DownloadSession& session() { return m_session; }
 
-    const DownloadOptions& options() const { return m_options; }
-    void setOptions(const DownloadOptions& options) { m_options = options; }
+    const DownloadOptions& options() const;
+    void setOptions(const DownloadOptions& options);
 
-    // Fixes the duplicate rule for the run (the window binds its option buttons instead).
-    void setDuplicateRule(DuplicateRule rule);
+    // The download window's load: method, proxy and size limit from the settings, the
+    // thread count from the settings under method 2 (returned as the index to show), the
+    // pause back to none, the clock of the last transfer reset and the supervisor started.
+    int loadWindowSettings();
+    // The window's unload. False when the user keeps the window; otherwise everything is
+    // stopped and the rule, method and thread index are stored.
+    bool unloadWindow(int threadIndex);
+    // Method 2 → 1 or 1 → 2; returns the new method.
+    int switchDownloadMethod();
 
     // True while a transfer of either road is under way.
     bool transferring() const;
@@ -45,13 +58,32 @@ public:
 
 signals:
     void showRequested(bool restore);
+    void optionsChanged();
+    // A transfer ended and its result is on the row (a busy road's hand-back is no end).
+    void transferEnded(const TransferResult& result);
+    // A transfer brought a web page instead of the file and automatic login is on.
+    void webPageArrived(int rowId);
+    // An end-of-transfer or end-of-list sound was played.
+    void soundPlayed(int number);
+    // Status bar panel texts of the roads.
+    void panelText(int panel, const QString& text);
+    void scrollToRow(int position);
 
 private:
-    DownloadOptions m_options = DownloadOptions::fromSettings();
+    enum class Road { Single, Parallel };
+    void connectRoad(TransferRoad& road, Road which);
+    void applyTarget(int rowId, const QString& folder, const QString& name, const QString& type);
+    void applyProgress(const TransferProgress& progress);
+    void applyResult(const TransferResult& result, Road road);
+    void showCounts(int position, qint64 received, qint64 expected, bool percentAtZero);
+    void playSound(int number);
+
+    DownloadOptions m_options;
     DownloadList m_list;
     DownloadSession m_session;
     InetControl m_inet;
-    SingleTransfer m_single{m_list, m_session, m_inet};
-    ParallelTransfer m_parallel{m_list, m_session};
-    DownloadScheduler m_scheduler{m_list, m_session, m_inet, m_single};
+    SingleTransfer m_single{m_session, m_inet};
+    std::unique_ptr<TransferRoad> m_parallelRoad;
+    ParallelTransfer* m_parallel = nullptr;
+    DownloadScheduler m_scheduler;
 };

@@ -1,7 +1,6 @@
 #include "core/download/downloadlist.h"
 
 #include "core/files/fileutils.h"
-#include "core/base/appstate.h"
 
 #include <algorithm>
 
@@ -34,24 +33,39 @@ DownloadList::DownloadList(QObject* parent) : QAbstractTableModel(parent)
 {
 }
 
-bool DownloadList::add(const QString& addresses, const QString& name, const QString& type,
-                       const QString& folder, const QString& referer)
+int DownloadList::add(const QString& addresses, const QString& name, const QString& type,
+                      const QString& folder, const QString& referer)
 {
     if (addresses.isEmpty() || m_keys.contains(addresses))
-        return false;
+        return 0;
     DownloadItem item;
     item.addresses = addresses;
     item.name = FileUtils::GetLegalFileName(name);
     item.type = type;
-    item.folder = folder.isEmpty() ? appState().saveFolder : folder;
+    item.folder = folder.isEmpty() ? m_defaultFolder : folder;
     item.referer = referer;
     item.state = DownloadState::Waiting;
     const int row = count();
     beginInsertRows({}, row, row);
     m_items.append(item);
+    const int id = m_nextId++;
+    m_ids.append(id);
     m_keys.insert(addresses);
     endInsertRows();
-    return true;
+    return id;
+}
+
+int DownloadList::idAt(int position) const
+{
+    return isValidPosition(position) ? m_ids[position - 1] : 0;
+}
+
+int DownloadList::positionOf(int id) const
+{
+    if (id <= 0)
+        return 0;
+    const qsizetype index = m_ids.indexOf(id);
+    return index < 0 ? 0 : int(index) + 1;
 }
 
 int DownloadList::find(const QString& addresses) const
@@ -254,6 +268,7 @@ void DownloadList::removeAt(int position)
     beginRemoveRows({}, row, row);
     m_keys.remove(m_items[row].addresses);
     m_items.removeAt(row);
+    m_ids.removeAt(row);
     endRemoveRows();
 }
 
@@ -261,6 +276,7 @@ void DownloadList::clear()
 {
     beginResetModel();
     m_items.clear();
+    m_ids.clear();
     m_keys.clear();
     endResetModel();
 }
@@ -273,6 +289,7 @@ void DownloadList::move(int from, int to)
     const int destination = to > from ? to : to - 1;
     beginMoveRows({}, from - 1, from - 1, {}, destination);
     m_items.move(from - 1, to - 1);
+    m_ids.move(from - 1, to - 1);
     endMoveRows();
 }
 
@@ -302,13 +319,17 @@ void DownloadList::sortRows(
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return lessThan(m_items[a], m_items[b]); });
     QVector<DownloadItem> sorted;
+    QVector<int> sortedIds;
     sorted.reserve(count());
+    sortedIds.reserve(count());
     QVector<int> newRowOf(count());
     for (int i = 0; i < count(); ++i) {
         sorted.append(m_items[order[i]]);
+        sortedIds.append(m_ids[order[i]]);
         newRowOf[order[i]] = i;
     }
     m_items = std::move(sorted);
+    m_ids = std::move(sortedIds);
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& old : before)
@@ -317,13 +338,13 @@ void DownloadList::sortRows(
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int DownloadList::统计未下载项数目() const
+int DownloadList::untriedCount() const
 {
     return int(std::count_if(m_items.cbegin(), m_items.cend(),
                              [](const DownloadItem& row) { return row.untried(); }));
 }
 
-bool DownloadList::检测是否下载列表完毕() const
+bool DownloadList::allFinished() const
 {
     return std::all_of(m_items.cbegin(), m_items.cend(), [](const DownloadItem& row) {
         return row.state == DownloadState::Completed || row.state == DownloadState::Failed;

@@ -8,9 +8,9 @@
 #include <functional>
 
 // The download list: the rows of the download window, shown as a six-column table.
-// Rows are addressed by their 1-based position, as the rest of the window does; a
-// position outside 1..count() is ignored by setters and gives empty values from getters,
-// so a step that outlives its row is skipped quietly.
+// Every row has a stable id (never reused within a list) that transfers hold on to; the
+// 1-based positions exist for views and the position-based list commands. A position
+// outside 1..count() is ignored by setters and gives empty values from getters.
 class DownloadList final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -28,9 +28,16 @@ public:
     bool isValidPosition(int position) const { return position >= 1 && position <= count(); }
 
     // Adds a Waiting row unless its key is already present (or empty). The name is made a
-    // legal file name; an empty folder takes the shared save folder. True when added.
-    bool add(const QString& addresses, const QString& name, const QString& type,
-             const QString& folder, const QString& referer);
+    // legal file name; an empty folder takes the default folder. The new row's id, or 0.
+    int add(const QString& addresses, const QString& name, const QString& type,
+            const QString& folder, const QString& referer);
+    // Folder of rows added without one (the engine keeps it at its save folder option).
+    void setDefaultFolder(const QString& folder) { m_defaultFolder = folder; }
+
+    // The id of the row at a position (0 for none) and the position of a row id (0 when
+    // the row is gone).
+    int idAt(int position) const;
+    int positionOf(int id) const;
     // Position of the row with that key, or 0.
     int find(const QString& addresses) const;
     bool contains(const QString& addresses) const { return m_keys.contains(addresses); }
@@ -77,9 +84,9 @@ public:
     void sortRows(const std::function<bool(const DownloadItem&, const DownloadItem&)>& lessThan);
 
     // Rows whose three progress texts are all empty, in any state.
-    int 统计未下载项数目() const;
+    int untriedCount() const;
     // True when every row is Completed or Failed (also for an empty list).
-    bool 检测是否下载列表完毕() const;
+    bool allFinished() const;
     int countInState(DownloadState state) const;
     // "总数:n 正在下载:n 等待:n 已完成:n 失败:n"
     QString summaryText() const;
@@ -97,5 +104,8 @@ private:
     void changed(int position, Column first, Column last);
 
     QVector<DownloadItem> m_items;
+    QVector<int> m_ids; // parallel to m_items
     QSet<QString> m_keys;
+    QString m_defaultFolder;
+    int m_nextId = 1;
 };

@@ -1,8 +1,9 @@
 #include "core/download/downloadrequeue.h"
 
-#include "core/download/downloadlist.h"
-#include "core/download/paralleltransfer.h"
 #include "core/base/messageloop.h"
+#include "core/download/candidateaddresses.h"
+#include "core/download/downloadlist.h"
+#include "core/files/filetypedetection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,13 +18,6 @@ void deleteItemFile(const DownloadList& list, int position)
         QFile::remove(path);
 }
 
-bool isWebPageType(const QString& type, bool withXml)
-{
-    const QString lower = type.toLower();
-    return lower == QLatin1String("htm") || lower == QLatin1String("html") ||
-           (withXml && lower == QLatin1String("xml"));
-}
-
 bool isFinished(DownloadState state)
 {
     return state == DownloadState::Failed || state == DownloadState::Completed;
@@ -36,14 +30,15 @@ void requeueRow(DownloadList& list, int position, bool forceUnknownType)
         return;
     deleteItemFile(list, position);
     list.setState(position, DownloadState::Waiting);
-    if (forceUnknownType || isWebPageType(list.type(position), false))
+    if (forceUnknownType ||
+        FileTypeDetection::isWebPageType(list.type(position), FileTypeDetection::XmlCounts::No))
         list.setType(position, QStringLiteral("xxx"));
     list.clearProgressTexts(position);
     deleteItemFile(list, position);
-    list.setAddresses(position, ParallelTransfer::对调url(list.addresses(position)));
+    list.setAddresses(position, CandidateAddresses::rotateCandidates(list.addresses(position)));
 }
 
-int 重新下载出错项(DownloadList& list)
+int requeueFailed(DownloadList& list)
 {
     MessageLoop::turn(0);
     int picked = 0;
@@ -56,12 +51,14 @@ int 重新下载出错项(DownloadList& list)
     return picked;
 }
 
-int 重新下载文件类型为HTM和HTML项(DownloadList& list)
+int requeueWebPages(DownloadList& list)
 {
     MessageLoop::turn(0);
     int picked = 0;
     for (int position = 1; position <= list.count(); ++position) {
-        if (!isFinished(list.state(position)) || !isWebPageType(list.type(position), true))
+        if (!isFinished(list.state(position)) ||
+            !FileTypeDetection::isWebPageType(list.type(position),
+                                              FileTypeDetection::XmlCounts::Yes))
             continue;
         requeueRow(list, position, true);
         ++picked;

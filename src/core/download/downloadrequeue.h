@@ -12,8 +12,8 @@ namespace DownloadRequeue {
 void requeueRow(DownloadList& list, int position, bool forceUnknownType = false);
 
 // Rows that are Failed.
-int 重新下载出错项(DownloadList& list);
+int requeueFailed(DownloadList& list);
 // Rows of type htm, html or xml that are Failed or Completed.
-int 重新下载文件类型为HTM和HTML项(DownloadList& list);
+int requeueWebPages(DownloadList& list);
 
 } // namespace DownloadRequeue

@@ -1,29 +1,27 @@
 #include "core/download/downloadscheduler.h"
 
-#include "core/download/downloadlist.h"
-#include "core/download/downloadsession.h"
-#include "core/download/singletransfer.h"
-#include "core/download/paralleltransfer.h"
 #include "core/base/clock.h"
-#include "core/net/inetcontrol.h"
-#include "core/base/messageloop.h"
-#include "core/base/prompter.h"
+#include "core/download/downloadlist.h"
+#include "core/download/downloadoptions.h"
+#include "core/download/downloadrequeue.h"
+#include "core/download/downloadsession.h"
+#include "core/download/transferroad.h"
+#include "core/files/filetypedetection.h"
 #include "core/files/fileutils.h"
-#include "core/base/appstate.h"
-#include "core/base/settingscatalogue.h"
+#include "core/net/inetcontrol.h"
 
 #include <cmath>
 
-using namespace SettingsCatalogue;
-
 DownloadScheduler::DownloadScheduler(DownloadList& list, DownloadSession& session,
-                                     InetControl& inet, SingleTransfer& single, QObject* parent)
-    : QObject(parent), m_list(list), m_session(session), m_inet(inet), m_single(single)
+                                     const DownloadOptions& options, InetControl& inet,
+                                     TransferRoad& single, TransferRoad& parallel, QObject* parent)
+    : QObject(parent), m_list(list), m_session(session), m_options(options), m_inet(inet),
+      m_single(single), m_parallel(parallel)
 {
-    Timer_Down.setInterval(1000);
-    Timer1.setInterval(1000);
-    connect(&Timer_Down, &QTimer::timeout, this, &DownloadScheduler::schedulerTick);
-    connect(&Timer1, &QTimer::timeout, this, &DownloadScheduler::supervisorTick);
+    m_tick.setInterval(1000);
+    m_supervisor.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &DownloadScheduler::schedulerTick);
+    connect(&m_supervisor, &QTimer::timeout, this, &DownloadScheduler::supervisorTick);
 }
 
 void DownloadScheduler::setRunning(bool running)
@@ -31,54 +29,41 @@ void DownloadScheduler::setRunning(bool running)
     if (running == isRunning())
         return;
     if (running)
-        Timer_Down.start();
+        m_tick.start();
     else
-        Timer_Down.stop();
+        m_tick.stop();
     emit runningChanged(running);
 }
 
-bool DownloadScheduler::slotIsLoaded(int k) const
+int DownloadScheduler::slotCount() const
 {
-    return slotLoaded && slotLoaded(k);
+    return qBound(1, m_options.threadCount, kMaxSlots);
 }
 
 bool DownloadScheduler::anySlotLoaded(int upTo) const
 {
     for (int k = 1; k <= upTo; ++k) {
-        if (slotIsLoaded(k))
+        if (m_parallel.isBusy(k))
             return true;
     }
     return false;
 }
 
-DuplicateRule DownloadScheduler::currentRule() const
-{
-    return duplicateRule ? duplicateRule() : DuplicateRule::Rename;
-}
-
-void DownloadScheduler::sound(int number)
-{
-    if (sounds && playSound)
-        playSound(number);
-}
-
-void DownloadScheduler::StartDownloads()
+void DownloadScheduler::startDownloads()
 {
     setRunning(true);
 }
 
-void DownloadScheduler::StopAllDownloads()
+void DownloadScheduler::stopAllDownloads()
 {
-    autoStart = false;
-    autoRedownload = false;
     emit automaticOptionsCleared();
     m_inet.Cancel();
     setRunning(false);
     m_session.transferBusy = 0;
-    m_inet.Cancel();
+    m_single.stop(1);
     for (int k = 1; k <= kMaxSlots; ++k) {
-        if (slotIsLoaded(k) && unloadSlot)
-            unloadSlot(k);
+        if (m_parallel.isBusy(k))
+            m_parallel.stop(k);
     }
     for (int position = 1; position <= m_list.count(); ++position) {
         if (m_list.state(position) == DownloadState::Downloading)
@@ -87,9 +72,25 @@ void DownloadScheduler::StopAllDownloads()
     m_session.transferBusy = 0;
 }
 
+TransferJob DownloadScheduler::jobFor(int position) const
+{
+    TransferJob job;
+    job.rowId = m_list.idAt(position);
+    job.addresses = m_list.addresses(position);
+    job.folder = m_list.folder(position);
+    job.name = m_list.name(position);
+    job.type = m_list.type(position);
+    job.referer = m_list.referer(position);
+    job.proxyEnabled = m_options.proxyEnabled;
+    job.proxyAddress = m_options.proxyAddress;
+    job.proxyPort = m_options.proxyPort;
+    job.maxFileSizeMB = m_options.maxFileSizeMB;
+    job.duplicateRule = m_options.duplicateRule;
+    return job;
+}
+
 int DownloadScheduler::takeNextRow(bool createFolders)
 {
-    const DuplicateRule rule = currentRule();
     for (int position = 1; position <= m_list.count(); ++position) {
         if (m_list.state(position) != DownloadState::Waiting)
             continue;
@@ -101,7 +102,7 @@ int DownloadScheduler::takeNextRow(bool createFolders)
                 folder = created;
         }
         m_list.setFolder(position, SavedNaming::folderWithSeparator(folder));
-        if (SavedNaming::确定是需要下载(m_list, position, rule))
+        if (SavedNaming::needsDownload(m_list, position, m_options.duplicateRule))
             return position;
     }
     return 0;
@@ -115,33 +116,42 @@ void DownloadScheduler::startSingle()
     if (position == 0)
         return;
     m_list.setState(position, DownloadState::Downloading);
-    if (autoLocate)
+    if (m_options.autoLocate)
         emit scrollToRow(position);
     m_list.clearProgressTexts(position);
-    m_session.slotItems[1] = qint16(position);
-    m_single.Inet下载当前文件(position);
+    m_session.slotItems[1] = m_list.idAt(position);
+    m_single.start(1, jobFor(position));
+}
+
+void DownloadScheduler::startInSlot(int k, int position, const QString& path)
+{
+    if (k < 1 || k > kMaxSlots || !m_list.isValidPosition(position))
+        return;
+    m_session.slotItems[size_t(k)] = m_list.idAt(position);
+    m_list.setState(position, DownloadState::Downloading);
+    if (m_options.autoLocate)
+        emit scrollToRow(position);
+    m_list.clearProgressTexts(position);
+    TransferJob job = jobFor(position);
+    job.targetPath = path;
+    m_parallel.start(k, job);
 }
 
 void DownloadScheduler::startParallel()
 {
-    const int slotCount = qBound(1, threadCount, kMaxSlots);
-    for (int k = 1; k <= slotCount; ++k) {
-        if (slotIsLoaded(k))
+    for (int k = 1; k <= slotCount(); ++k) {
+        if (m_parallel.isBusy(k))
             continue;
         const int position = takeNextRow(true);
         if (position == 0)
             continue;
         m_list.setState(position, DownloadState::Downloading);
-        if (autoLocate)
-            emit scrollToRow(position);
         QString newName;
-        const QString path =
-            SavedNaming::重命名保存路径(m_list.folder(position), m_list.name(position),
-                                        m_list.type(position), currentRule(), &newName);
+        const QString path = SavedNaming::savePathUnderRule(
+            m_list.folder(position), m_list.name(position), m_list.type(position),
+            m_options.duplicateRule, &newName);
         m_list.setName(position, newName);
-        m_session.slotItems[size_t(k)] = qint16(position);
-        if (startSlot)
-            startSlot(k, position, ParallelTransfer::选择url(m_list.addresses(position)), path);
+        startInSlot(k, position, path);
     }
 }
 
@@ -152,9 +162,9 @@ void DownloadScheduler::schedulerTick()
         return;
     }
     const double now = Clock::instance().secondsSinceMidnight();
-    if (std::fabs(double(m_session.lastTransferTime) - now) <= pauseSeconds)
+    if (std::fabs(double(m_session.lastTransferTime) - now) <= m_options.pauseSeconds)
         return;
-    if (appState().downloadMethod == 1)
+    if (m_options.method == 1)
         startSingle();
     else
         startParallel();
@@ -162,50 +172,52 @@ void DownloadScheduler::schedulerTick()
 
 void DownloadScheduler::supervisorTick()
 {
-    if (m_list.检测是否下载列表完毕()) {
+    if (m_list.allFinished()) {
         emit downloadAllEnabledChanged(true);
         if (isRunning()) {
             setRunning(false);
-            sound(102);
+            emit soundWanted(102);
         }
     } else {
         emit downloadAllEnabledChanged(!isRunning());
     }
 
-    if (appState().downloadMethod == 1) {
+    if (m_options.method == 1) {
         if (!m_inet.StillExecuting() && !isRunning())
             m_session.transferBusy = 0;
     } else {
-        m_session.transferBusy = anySlotLoaded(qBound(1, threadCount, kMaxSlots)) ? -1 : 0;
+        m_session.transferBusy = anySlotLoaded(slotCount()) ? -1 : 0;
         if (!isRunning())
             m_session.transferBusy = 0;
     }
 
     emit summaryChanged();
 
-    if (autoStart && m_list.统计未下载项数目() >= 1)
+    if (m_options.autoStart && m_list.untriedCount() >= 1)
         setRunning(true);
 
-    if (autoRedownload && !isRunning()) {
-        if ((redownloadWhat == 0 || redownloadWhat == 2) && redownloadFailed)
-            redownloadFailed();
-        if ((redownloadWhat == 1 || redownloadWhat == 2) && redownloadWebPages)
-            redownloadWebPages();
+    if (m_options.autoRedownload && !isRunning()) {
+        const int what = m_options.redownloadWhat;
+        emit requeueWalk(true);
+        if (what == 0 || what == 2)
+            DownloadRequeue::requeueFailed(m_list);
+        if (what == 1 || what == 2)
+            DownloadRequeue::requeueWebPages(m_list);
+        emit requeueWalk(false);
         setRunning(true);
     }
 
-    if (stopOnFailures && CountErrorAndPageItems() >= 5 && isRunning()) {
+    if (m_options.stopOnFailures && errorAndPageCount() >= 5 && isRunning()) {
         setRunning(false);
-        sound(102);
+        emit soundWanted(102);
     }
 }
 
-int DownloadScheduler::CountErrorAndPageItems() const
+int DownloadScheduler::errorAndPageCount() const
 {
     int count = 0;
     for (const DownloadItem& item : m_list.items()) {
-        const QString type = item.type.toLower();
-        if (type == QLatin1String("htm") || type == QLatin1String("html") ||
+        if (FileTypeDetection::isWebPageType(item.type, FileTypeDetection::XmlCounts::No) ||
             item.state == DownloadState::Failed)
             ++count;
     }
@@ -219,17 +231,11 @@ bool DownloadScheduler::transferMayBeActive() const
 
 bool DownloadScheduler::workPending() const
 {
-    return m_inet.StillExecuting() || anySlotLoaded(kMaxSlots) || !m_list.检测是否下载列表完毕() ||
+    return m_inet.StillExecuting() || anySlotLoaded(kMaxSlots) || !m_list.allFinished() ||
            isRunning();
 }
 
-qint16 DownloadScheduler::switchDownloadMethod()
-{
-    appState().downloadMethod = appState().downloadMethod == 1 ? 2 : 1;
-    return appState().downloadMethod;
-}
-
-QString DownloadScheduler::methodLabel(qint16 method)
+QString DownloadScheduler::methodLabel(int method)
 {
     return QStringLiteral("下载方式：") + QString::number(method);
 }
@@ -237,38 +243,4 @@ QString DownloadScheduler::methodLabel(qint16 method)
 QString DownloadScheduler::unloadQuestion()
 {
     return QStringLiteral("正在下载文件或者下载没有完成，要强制关闭窗口吗？");
-}
-
-int DownloadScheduler::load()
-{
-    AppState& state = appState();
-    m_session.lastTransferTime = float(Clock::instance().secondsSinceMidnight());
-    state.downloadMethod = readWholeNumber(DownloadMethod) == 1 ? 1 : 2;
-    int threadIndex = 0;
-    if (state.downloadMethod == 2)
-        threadIndex = qBound(0, readWholeNumber(ThreadCount), kMaxSlots - 1);
-    threadCount = threadIndex + 1;
-    state.proxyAddress = readText(ProxyAddress);
-    state.proxyPort = readText(ProxyPort);
-    state.proxyEnabled = readFlag(ProxyEnabled);
-    state.maxFileSizeMB = readDecimal(MaxFileSizeMB);
-    pauseSeconds = 0;
-    Timer1.start();
-    return threadIndex;
-}
-
-bool DownloadScheduler::unload(DuplicateRule rule, int threadIndex)
-{
-    SavedNaming::storeRule(rule);
-    writeNumber(DownloadMethod, appState().downloadMethod);
-    if (workPending() && !Prompt::ask(unloadQuestion()))
-        return false;
-    Timer1.stop();
-    setRunning(false);
-    StopAllDownloads();
-    m_inet.Cancel();
-    writeNumber(ThreadCount, threadIndex);
-    MessageLoop::turn(0);
-    MessageLoop::turn(0);
-    return true;
 }

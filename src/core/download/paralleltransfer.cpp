@@ -1,28 +1,22 @@
 #include "core/download/paralleltransfer.h"
 
-#include "core/download/downloadlist.h"
-#include "core/download/downloadscheduler.h"
+#include "core/download/candidateaddresses.h"
 #include "core/download/downloadsession.h"
 #include "core/files/filetypedetection.h"
-#include "core/base/clock.h"
 #include "core/net/downloader.h"
 
-#include "core/base/desktop.h"
-#include "core/base/appstate.h"
 #include <QTimer>
 
 namespace {
-constexpr double kBytesPerMB = 1024.0 * 1024.0;
-
-bool isWebPage(const QString& type)
+// The percent a row shows for these counts; the transfer is whole at exactly 100.
+qint64 percentOf(qint64 read, qint64 total)
 {
-    const QString lower = type.toLower();
-    return lower == QLatin1String("htm") || lower == QLatin1String("html");
+    return read * 100 / total;
 }
 } // namespace
 
-ParallelTransfer::ParallelTransfer(DownloadList& list, DownloadSession& session, QObject* parent)
-    : QObject(parent), m_list(list), m_session(session)
+ParallelTransfer::ParallelTransfer(DownloadSession& session, QObject* parent)
+    : TransferRoad(parent), m_session(session)
 {
     // The design-time element: present, never given a transfer.
     m_elements[0] = new Downloader(this);
@@ -33,49 +27,24 @@ ParallelTransfer::~ParallelTransfer()
     unloadAll();
 }
 
-QString ParallelTransfer::选择url(const QString& addresses)
-{
-    return addresses.section(QLatin1Char('|'), 0, 0);
-}
-
-QString ParallelTransfer::对调url(const QString& addresses)
-{
-    const QStringList parts = addresses.split(QLatin1Char('|'));
-    if (parts.size() == 2)
-        return parts[1] + QLatin1Char('|') + parts[0];
-    if (parts.size() == 3)
-        return parts[2] + QLatin1Char('|') + parts[0] + QLatin1Char('|') + parts[1];
-    return addresses;
-}
-
-void ParallelTransfer::多线程下载(int k, int position, const QString& address, const QString& path)
+void ParallelTransfer::start(int k, const TransferJob& job)
 {
     if (k < 1 || k > kSlotCount)
         return;
     unload(k);
     auto* element = new Downloader(this);
     m_elements[size_t(k)] = element;
+    m_slots[size_t(k)] = Slot{job, -1, -1};
     connect(element, &Downloader::DownloadProgress, this,
             [this, k](qint64 read, qint64 total) { onDownloadProgress(k, read, total); });
     connect(element, &Downloader::DownloadComplete, this,
             [this, k](qint64 read, qint64 total) { onDownloadComplete(k, read, total); });
-    connect(element, &Downloader::DownloadError, this, [this, k] { onDownloadError(k); });
+    connect(element, &Downloader::DownloadError, this,
+            [this, k](const QString& description) { onDownloadError(k, description); });
 
     m_session.transferBusy = -1;
-    m_list.setState(position, DownloadState::Downloading);
-    if (autoLocate)
-        emit scrollToRow(position);
-    m_list.clearProgressTexts(position);
-    element->BeginDownload(address, path, m_list.referer(position));
-}
-
-void ParallelTransfer::attachTo(DownloadScheduler& scheduler)
-{
-    scheduler.slotLoaded = [this](int k) { return isLoaded(k); };
-    scheduler.startSlot = [this](int k, int position, const QString& address, const QString& path) {
-        多线程下载(k, position, address, path);
-    };
-    scheduler.unloadSlot = [this](int k) { unload(k); };
+    element->BeginDownload(CandidateAddresses::firstCandidate(job.addresses), job.targetPath,
+                           job.referer);
 }
 
 bool ParallelTransfer::isLoaded(int k) const
@@ -107,7 +76,7 @@ void ParallelTransfer::unloadAll()
         unload(k);
 }
 
-int ParallelTransfer::CountDownloaderControls() const
+int ParallelTransfer::loadedElementCount() const
 {
     int count = 0;
     for (const auto& element : m_elements) {
@@ -119,70 +88,67 @@ int ParallelTransfer::CountDownloaderControls() const
 
 int ParallelTransfer::rowOf(int k) const
 {
-    if (k < 1 || k >= int(m_session.slotItems.size()))
+    if (k < 1 || k > kSlotCount)
         return 0;
-    const int position = m_session.slotItems[size_t(k)];
-    return m_list.isValidPosition(position) ? position : 0;
-}
-
-void ParallelTransfer::showProgress(int position, qint64 bytesRead, qint64 bytesTotal)
-{
-    m_list.setSizeText(position, QString::number(bytesTotal));
-    m_list.setReceivedText(position, QString::number(bytesRead));
-    m_list.setPercentText(position,
-                          QString::number(bytesRead * 100 / bytesTotal) + QLatin1Char('%'));
-}
-
-void ParallelTransfer::stampTransferEnd()
-{
-    m_session.lastTransferTime = float(Clock::instance().secondsSinceMidnight());
+    return m_session.slotItems[size_t(k)];
 }
 
 void ParallelTransfer::onDownloadProgress(int k, qint64 bytesRead, qint64 bytesTotal)
 {
-    const int position = rowOf(k);
-    if (position == 0 || bytesTotal <= 0 || bytesTotal < bytesRead)
+    const int rowId = rowOf(k);
+    if (rowId == 0 || bytesTotal <= 0 || bytesTotal < bytesRead)
         return;
-    showProgress(position, bytesRead, bytesTotal);
-    if (bytesTotal / kBytesPerMB > appState().maxFileSizeMB) {
-        m_list.setState(position, DownloadState::Completed);
-        m_list.setPercentText(position, QStringLiteral("大文件，跳过"));
-        stampTransferEnd();
+    Slot& slot = m_slots[size_t(k)];
+    slot.shownRead = bytesRead;
+    slot.shownTotal = bytesTotal;
+    emit progress({rowId, bytesRead, bytesTotal});
+    if (slot.job.exceedsSizeLimit(bytesTotal)) {
+        TransferResult result;
+        result.rowId = rowId;
+        result.status = TransferStatus::SkippedTooLarge;
         unload(k);
+        emit finished(result);
     }
 }
 
 void ParallelTransfer::onDownloadComplete(int k, qint64 bytesRead, qint64 bytesTotal)
 {
-    const int position = rowOf(k);
-    if (position == 0)
+    const int rowId = rowOf(k);
+    if (rowId == 0)
         return;
-    if (bytesTotal > 0 && bytesTotal >= bytesRead)
-        showProgress(position, bytesRead, bytesTotal);
-    m_list.setState(position, m_list.percentText(position) == QLatin1String("100%")
-                                  ? DownloadState::Completed
-                                  : DownloadState::Failed);
-    unload(k);
-    FileTypeDetection::CorrectFileType(m_list, position);
-    emit panelText(2, QStringLiteral("完成下载:") + m_list.name(position));
-    const bool webPage = isWebPage(m_list.type(position));
-    if (sounds) {
-        if (webPage)
-            Shell::PlaySoundResource(101);
-        if (m_list.state(position) == DownloadState::Failed)
-            Shell::PlaySoundResource(103);
+    Slot& slot = m_slots[size_t(k)];
+    TransferResult result;
+    result.rowId = rowId;
+    if (bytesTotal > 0 && bytesTotal >= bytesRead) {
+        slot.shownRead = bytesRead;
+        slot.shownTotal = bytesTotal;
+        result.bytesReceived = bytesRead;
+        result.bytesExpected = bytesTotal;
     }
-    if (autoLogin && webPage && siteLogin)
-        siteLogin();
-    stampTransferEnd();
+    // Whole only when the counts last shown reach exactly 100 percent.
+    const bool whole = slot.shownTotal > 0 && percentOf(slot.shownRead, slot.shownTotal) == 100;
+    result.status = whole ? TransferStatus::Completed : TransferStatus::Incomplete;
+    if (!whole)
+        result.errorText = QStringLiteral("the body ended short of its length");
+    unload(k);
+    TransferJob& job = slot.job;
+    FileTypeDetection::correctFileType(job.folder, &job.name, &job.type);
+    result.folder = job.folder;
+    result.savedName = job.name;
+    result.detectedType = job.type;
+    result.webPage = FileTypeDetection::isWebPageType(job.type, FileTypeDetection::XmlCounts::No);
+    emit finished(result);
 }
 
-void ParallelTransfer::onDownloadError(int k)
+void ParallelTransfer::onDownloadError(int k, const QString& description)
 {
-    const int position = rowOf(k);
-    if (position == 0)
+    const int rowId = rowOf(k);
+    if (rowId == 0)
         return;
-    m_list.setState(position, DownloadState::Failed);
+    TransferResult result;
+    result.rowId = rowId;
+    result.status = TransferStatus::Failed;
+    result.errorText = description;
     unload(k);
-    stampTransferEnd();
+    emit finished(result);
 }

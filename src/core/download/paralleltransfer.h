@@ -1,22 +1,17 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-#include <QString>
-#include <array>
-#include <functional>
+#include "core/download/transferroad.h"
 
-class DownloadList;
-class DownloadScheduler;
+#include <QPointer>
+#include <array>
+
 class Downloader;
 struct DownloadSession;
 
-// Download method 2: up to six files at once, one per element of the control array
-// Downloader1. Element 0 exists from the start and never transfers; elements 1 to 6 are
-// loaded when a transfer starts in their slot and unloaded when it ends, so a loaded
-// element is what marks its slot busy. Needs no window: the download window and the
-// command line bind the scheduler's slot hooks and the options below to it.
-class ParallelTransfer final : public QObject
+// Up to six files at once, one per Downloader element. Element 0 exists from the start and
+// never transfers; elements 1 to 6 are loaded when a transfer starts in their slot and
+// unloaded when it ends, so a loaded element is what marks its slot busy.
+class ParallelTransfer final : public TransferRoad
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ParallelTransfer)
@@ -24,52 +19,40 @@ class ParallelTransfer final : public QObject
 public:
     static constexpr int kSlotCount = 6;
 
-    ParallelTransfer(DownloadList& list, DownloadSession& session, QObject* parent = nullptr);
+    explicit ParallelTransfer(DownloadSession& session, QObject* parent = nullptr);
     ~ParallelTransfer() override;
 
-    // The first of the candidate addresses joined by "|".
-    static QString 选择url(const QString& addresses);
-    // Rotates the candidates: A|B → B|A, A|B|C → C|A|B; other counts stay as they are.
-    static QString 对调url(const QString& addresses);
-
-    // Loads element k and starts fetching address into path for the row at position.
-    void 多线程下载(int k, int position, const QString& address, const QString& path);
-
-    // Gives the scheduler its slot hooks: loaded state, start and unload of element k.
-    void attachTo(DownloadScheduler& scheduler);
+    int slotCount() const override { return kSlotCount; }
+    bool isBusy(int slot) const override { return isLoaded(slot); }
+    // Loads element k and starts fetching the job's first address into its target path.
+    void start(int k, const TransferJob& job) override;
+    void stop(int k) override { unload(k); }
 
     bool isLoaded(int k) const;
     // Stops and releases element k (1 to 6); an element that is not loaded is passed over.
     void unload(int k);
     void unloadAll();
     // Loaded elements including element 0, so 1 means none is working.
-    int CountDownloaderControls() const;
+    int loadedElementCount() const;
     Downloader* element(int k) const;
 
     // The three events of element k.
     void onDownloadProgress(int k, qint64 bytesRead, qint64 bytesTotal);
     void onDownloadComplete(int k, qint64 bytesRead, qint64 bytesTotal);
-    void onDownloadError(int k);
-
-    // Window options read when they apply.
-    bool autoLocate = false; // menu自动定位到下载项
-    bool sounds = false;     // Check6
-    bool autoLogin = false;  // Check2
-    // SiteLogin of the window, run when a transfer brought a web page and autoLogin is on.
-    std::function<void()> siteLogin;
-
-signals:
-    void scrollToRow(int position);
-    // Status bar panel 2 ("完成下载:" + name).
-    void panelText(int panel, const QString& text);
+    void onDownloadError(int k, const QString& description = {});
 
 private:
-    // The row element k works on, or 0 for element 0 and for slots without a valid row.
+    // What slot k works on: the job and the last counts shown for it.
+    struct Slot
+    {
+        TransferJob job;
+        qint64 shownRead = -1;
+        qint64 shownTotal = -1;
+    };
+    // The row id slot k works on, or 0 for element 0 and for slots without a row.
     int rowOf(int k) const;
-    void showProgress(int position, qint64 bytesRead, qint64 bytesTotal);
-    void stampTransferEnd();
 
-    DownloadList& m_list;
     DownloadSession& m_session;
     std::array<QPointer<Downloader>, kSlotCount + 1> m_elements;
+    std::array<Slot, kSlotCount + 1> m_slots;
 };

@@ -1,36 +1,22 @@
 #include "core/download/singletransfer.h"
 
-#include "core/download/downloadlist.h"
-#include "core/download/downloadsession.h"
-#include "core/files/filetypedetection.h"
-#include "core/download/paralleltransfer.h"
 #include "core/base/clock.h"
-#include "core/net/inetcontrol.h"
 #include "core/base/messageloop.h"
+#include "core/download/candidateaddresses.h"
+#include "core/download/downloadsession.h"
 #include "core/files/contenttype.h"
+#include "core/files/filetypedetection.h"
 #include "core/files/fileutils.h"
-#include "core/base/appstate.h"
+#include "core/net/inetcontrol.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
 
-constexpr double kMegabyte = 1024.0 * 1024.0;
 // Piece after piece is taken from the control's buffer without a turn of the message loop
 // in between unless this much time has passed; the stop command and timers still run.
 constexpr qint64 kTurnEveryMs = 20;
-
-bool isDigits(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
 
 qint64 nowMs()
 {
@@ -39,17 +25,16 @@ qint64 nowMs()
 
 } // namespace
 
-SingleTransfer::SingleTransfer(DownloadList& list, DownloadSession& session, InetControl& inet,
-                           QObject* parent)
-    : QObject(parent), m_list(list), m_session(session), m_inet(inet)
+SingleTransfer::SingleTransfer(DownloadSession& session, InetControl& inet, QObject* parent)
+    : TransferRoad(parent), m_session(session), m_inet(inet)
 {
 }
 
-InetConnection SingleTransfer::connectionFor(const QString& address, qint16 proxyEnabled,
-                                           const QString& proxyAddress, const QString& proxyPort)
+InetConnection SingleTransfer::connectionFor(const QString& address, bool proxyEnabled,
+                                             const QString& proxyAddress, const QString& proxyPort)
 {
     InetConnection connection;
-    if (proxyEnabled == 1) {
+    if (proxyEnabled) {
         connection.accessType = 2;
         connection.remotePort = proxyPort.trimmed().toInt();
         connection.proxy = proxyAddress + QLatin1Char(':') + proxyPort;
@@ -60,7 +45,7 @@ InetConnection SingleTransfer::connectionFor(const QString& address, qint16 prox
         const qsizetype slash = address.indexOf(QLatin1Char('/'), 8);
         if (slash >= 9) {
             const QStringList parts = address.mid(8, slash - 8).split(QLatin1Char(':'));
-            if (parts.size() == 2 && isDigits(parts.at(1).trimmed()))
+            if (parts.size() == 2 && isDigitsOnly(parts.at(1).trimmed()))
                 connection.remotePort = parts.at(1).trimmed().toInt();
         }
     }
@@ -73,7 +58,7 @@ InetConnection SingleTransfer::connectionFor(const QString& address, qint16 prox
     return connection;
 }
 
-QString SingleTransfer::从网络文件Header获取ContentDisposition(const QString& headerText)
+QString SingleTransfer::contentDispositionFromHeader(const QString& headerText)
 {
     const QString key = QStringLiteral("content-disposition:");
     for (const QString& line : headerText.split(QStringLiteral("\r\n"))) {
@@ -83,7 +68,7 @@ QString SingleTransfer::从网络文件Header获取ContentDisposition(const QStr
     return {};
 }
 
-QString SingleTransfer::从下载头信息ContentDisposition获取文件名(const QString& value)
+QString SingleTransfer::extensionFromContentDisposition(const QString& value)
 {
     const QString trimmed = value.trimmed();
     const qsizetype at = trimmed.indexOf(QLatin1String("filename="), 0, Qt::CaseInsensitive);
@@ -138,28 +123,34 @@ QString SingleTransfer::refererHeader(const QString& referer, const QString& add
            QStringLiteral("\r\n");
 }
 
-bool SingleTransfer::isWebPageType(const QString& type)
+bool SingleTransfer::isBusy(int /*slot*/) const
 {
-    const QString lower = type.toLower();
-    return lower == QLatin1String("htm") || lower == QLatin1String("html") ||
-           lower == QLatin1String("xml");
+    return m_inet.StillExecuting() || m_session.transferBusy;
 }
 
-void SingleTransfer::Inet下载当前文件(int position)
+void SingleTransfer::stop(int /*slot*/)
 {
+    m_inet.Cancel();
+}
+
+void SingleTransfer::start(int /*slot*/, const TransferJob& job)
+{
+    TransferResult result;
+    result.rowId = job.rowId;
     if (m_inet.StillExecuting() || m_session.transferBusy) {
-        m_list.setState(position, DownloadState::Waiting);
-        m_list.setSizeText(position, QStringLiteral("等待重新下载"));
+        result.status = TransferStatus::Requeued;
+        emit finished(result);
         return;
     }
     m_session.transferBusy = -1;
-    Inet下载文件(position);
+    m_job = job;
+    transfer(result);
     m_session.transferBusy = 0;
 }
 
-bool SingleTransfer::tooLarge(qint64 bytes) const
+void SingleTransfer::reportProgress(qint64 received, qint64 expected)
 {
-    return bytes / kMegabyte > appState().maxFileSizeMB;
+    emit progress({m_job.rowId, received, expected});
 }
 
 void SingleTransfer::turnLoop()
@@ -175,7 +166,7 @@ SingleTransfer::Response SingleTransfer::readResponse() const
 {
     Response response;
     const QString lengthText = m_inet.GetHeader(QStringLiteral("Content-Length")).trimmed();
-    if (isDigits(lengthText))
+    if (isDigitsOnly(lengthText))
         response.length = lengthText.toLongLong();
 
     const QStringList typeParts =
@@ -188,8 +179,8 @@ SingleTransfer::Response SingleTransfer::readResponse() const
     response.extension = GetExtensionFromContentType(typeParts.first().trimmed());
 
     const QString headerText = m_inet.GetHeader();
-    const QString fromDisposition = 从下载头信息ContentDisposition获取文件名(
-        从网络文件Header获取ContentDisposition(headerText));
+    const QString fromDisposition =
+        extensionFromContentDisposition(contentDispositionFromHeader(headerText));
     if (response.extension.isEmpty() && !fromDisposition.isEmpty())
         response.extension = fromDisposition;
     if (hasCharset && response.extension.isEmpty())
@@ -201,68 +192,63 @@ SingleTransfer::Response SingleTransfer::readResponse() const
     return response;
 }
 
-bool SingleTransfer::prepareTarget(int position, const QString& extension, QString* target)
+bool SingleTransfer::prepareTarget(const QString& extension, QString* target,
+                                   TransferResult& result)
 {
-    m_list.setName(position, FileUtils::GetLegalFileName(m_list.name(position)));
+    m_job.name = FileUtils::GetLegalFileName(m_job.name);
     // A folder that cannot be made stays as it was (the write then fails), rather than
     // turning into the root of the file system.
-    const QString created = FileUtils::CreateFolderPath(m_list.folder(position));
-    m_list.setFolder(position, SavedNaming::folderWithSeparator(
-                                   created.isEmpty() ? m_list.folder(position) : created));
+    const QString created = FileUtils::CreateFolderPath(m_job.folder);
+    m_job.folder = SavedNaming::folderWithSeparator(created.isEmpty() ? m_job.folder : created);
     if (!extension.isEmpty())
-        m_list.setType(position, extension);
-    m_list.setType(position, FileUtils::GetLegalFileName(m_list.type(position)));
+        m_job.type = extension;
+    m_job.type = FileUtils::GetLegalFileName(m_job.type);
 
-    const DuplicateRule rule = duplicateRule ? duplicateRule() : DuplicateRule::Rename;
-    if (rule == DuplicateRule::Rename) {
+    if (m_job.duplicateRule == DuplicateRule::Rename) {
         QString newName;
-        *target = SavedNaming::重命名保存路径(m_list.folder(position), m_list.name(position),
-                                              m_list.type(position), rule, &newName);
-        m_list.setName(position, newName);
+        *target = SavedNaming::savePathUnderRule(m_job.folder, m_job.name, m_job.type,
+                                                 m_job.duplicateRule, &newName);
+        m_job.name = newName;
     } else {
-        *target = SavedNaming::savedPath(m_list.folder(position), m_list.name(position),
-                                         m_list.type(position));
+        *target = SavedNaming::savedPath(m_job.folder, m_job.name, m_job.type);
     }
+    result.folder = m_job.folder;
+    emit targetChosen(m_job.rowId, m_job.folder, m_job.name, m_job.type);
 
     if (FileUtils::FileExists(*target))
         QFile::remove(*target);
     if (FileUtils::FileExists(*target)) {
-        const QString length = QString::number(QFileInfo(*target).size());
-        m_list.setState(position, DownloadState::Failed);
-        m_list.setSizeText(position, length);
-        m_list.setReceivedText(position, length);
-        m_list.setPercentText(position, QStringLiteral("无法替换"));
+        result.status = TransferStatus::Unreplaceable;
+        result.bytesReceived = QFileInfo(*target).size();
+        result.errorText = QStringLiteral("cannot replace ") + *target;
         m_inet.Cancel();
         return false;
     }
     return true;
 }
 
-SingleTransfer::Outcome SingleTransfer::chunkedTransfer(int position, const QString& target,
-                                                    const Response& response)
+TransferStatus SingleTransfer::chunkedTransfer(const QString& target, const Response& response,
+                                               TransferResult& result)
 {
-    m_list.setSizeText(position, response.length > 0 ? QString::number(response.length)
-                                                     : QStringLiteral("未知"));
-    m_list.setReceivedText(position, QStringLiteral("0"));
+    const qint64 expected = response.length > 0 ? response.length : -1;
+    reportProgress(0, expected);
     MessageLoop::turn(0);
 
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !FileUtils::FileExists(target)) {
-        m_list.setSizeText(position, QStringLiteral("下载失败"));
-        m_list.setState(position, DownloadState::Failed);
-        return Outcome::Failed;
+        result.errorText = file.errorString();
+        return TransferStatus::Broken;
     }
 
     qint64 stallStart = nowMs();
     qint64 written = 0;
     qint64 lastGrowth = 0;
-    const auto fail = [&](const QString& sizeText) {
+    const auto fail = [&](TransferStatus status, const QString& why) {
         m_inet.Cancel();
         file.close();
         QFile::remove(target);
-        m_list.setSizeText(position, sizeText);
-        m_list.setState(position, DownloadState::Failed);
-        return Outcome::Failed;
+        result.errorText = why;
+        return status;
     };
 
     for (;;) {
@@ -274,10 +260,7 @@ SingleTransfer::Outcome SingleTransfer::chunkedTransfer(int position, const QStr
         if (written > lastGrowth) {
             lastGrowth = written;
             stallStart = nowMs();
-            m_list.setReceivedText(position, QString::number(written));
-            if (response.length > 0)
-                m_list.setPercentText(position, QString::number(written * 100 / response.length) +
-                                                    QLatin1Char('%'));
+            reportProgress(written, expected);
         }
 
         if (response.length > 0 && written >= response.length)
@@ -285,37 +268,34 @@ SingleTransfer::Outcome SingleTransfer::chunkedTransfer(int position, const QStr
         // The stop command clears the flag and cancels the control; what has arrived
         // by then is not a whole file.
         if (!m_session.transferBusy)
-            return fail(QStringLiteral("下载取消"));
+            return fail(TransferStatus::Cancelled, QStringLiteral("cancelled"));
         // Nothing more will come: the server closed or the connection broke.
         const bool ended = chunk.isEmpty() && !m_inet.StillExecuting();
         if (response.length <= 0) {
             if (ended && !m_inet.EndedBroken())
                 break;
-            if (tooLarge(written)) {
+            if (m_job.exceedsSizeLimit(written)) {
                 m_inet.Cancel();
                 file.close();
-                m_list.setState(position, DownloadState::Completed);
-                m_list.setPercentText(position, QStringLiteral("大文件，跳过"));
-                return Outcome::SkippedTooLarge;
+                return TransferStatus::SkippedTooLarge;
             }
         }
-        if (ended || nowMs() - stallStart > kStallSeconds * 1000)
-            return fail(QStringLiteral("下载失败"));
+        if (ended)
+            return fail(TransferStatus::Broken, QStringLiteral("connection ended early"));
+        if (nowMs() - stallStart > kStallSeconds * 1000)
+            return fail(TransferStatus::Broken, QStringLiteral("no data for too long"));
     }
 
     file.close();
-    m_list.setState(position, DownloadState::Completed);
-    const QString received = m_list.receivedText(position);
-    if (isDigits(received) && m_list.sizeText(position) == QStringLiteral("未知")) {
-        m_list.setSizeText(position, received);
-        m_list.setPercentText(position, QStringLiteral("100%"));
-    }
-    return Outcome::Completed;
+    result.bytesReceived = written;
+    result.bytesExpected = expected;
+    return TransferStatus::Completed;
 }
 
-bool SingleTransfer::wholeBodyFallback(int position, const QString& address, const QString& target)
+bool SingleTransfer::wholeBodyFallback(const QString& address, const QString& target,
+                                       TransferResult& result)
 {
-    m_list.setSizeText(position, QStringLiteral("未知"));
+    reportProgress(-1, -1);
     while (m_inet.StillExecuting()) {
         m_inet.Cancel();
         MessageLoop::turn(0);
@@ -327,76 +307,72 @@ bool SingleTransfer::wholeBodyFallback(int position, const QString& address, con
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
             file.write(body) == body.size()) {
             file.close();
-            m_list.setSizeText(position, QString::number(QFileInfo(target).size()));
-            m_list.setReceivedText(position, QString::number(body.size()));
-            m_list.setPercentText(position, QStringLiteral("100%"));
-            m_list.setState(position, DownloadState::Completed);
+            result.bytesReceived = body.size();
+            result.bytesExpected = QFileInfo(target).size();
             return true;
         }
         file.close();
         QFile::remove(target);
     }
-    m_list.clearProgressTexts(position);
-    m_list.setState(position, DownloadState::Failed);
+    result.errorText = QStringLiteral("nothing received");
     return false;
 }
 
-bool SingleTransfer::Inet下载文件(int position)
+void SingleTransfer::transfer(TransferResult& result)
 {
-    const QString address = ParallelTransfer::选择url(m_list.addresses(position));
-    const AppState& state = appState();
+    const QString address = CandidateAddresses::firstCandidate(m_job.addresses);
     const InetConnection connection =
-        connectionFor(address, state.proxyEnabled, state.proxyAddress, state.proxyPort);
+        connectionFor(address, m_job.proxyEnabled, m_job.proxyAddress, m_job.proxyPort);
     m_inet.setAccessType(connection.accessType);
     m_inet.setProxy(connection.proxy);
     m_inet.setRemotePort(connection.remotePort);
     m_inet.setProtocol(connection.protocol);
     m_session.transferBusy = -1;
-    emit panelText(2, QStringLiteral("正在下载:") + m_list.name(position));
+    emit panelText(2, QStringLiteral("正在下载:") + m_job.name);
 
-    m_inet.Execute(address, QStringLiteral("GET"), {},
-                   refererHeader(m_list.referer(position), address));
+    m_inet.Execute(address, QStringLiteral("GET"), {}, refererHeader(m_job.referer, address));
     MessageLoop::turn(0);
     MessageLoop::waitFor(
         [this] { return !m_inet.StillExecuting() || !m_inet.GetHeader().isEmpty(); },
         kHeaderWaitSeconds * 1000);
 
-    bool result = false;
     const auto endSteps = [&] {
         m_inet.Cancel();
-        emit panelText(2, QStringLiteral("完成下载:") + m_list.name(position));
-        m_session.lastTransferTime = float(Clock::instance().secondsSinceMidnight());
-        if (onTransferEnded)
-            onTransferEnded(position);
-        return result;
+        if (!result.folder.isEmpty()) {
+            result.savedName = m_job.name;
+            result.detectedType = m_job.type;
+        }
+        result.webPage =
+            FileTypeDetection::isWebPageType(m_job.type, FileTypeDetection::XmlCounts::Yes);
+        emit finished(result);
     };
 
     if (m_inet.GetHeader().isEmpty()) {
         m_inet.Cancel();
-        m_list.setState(position, DownloadState::Failed);
+        result.status = TransferStatus::Failed;
+        result.errorText = QStringLiteral("no answer");
         return endSteps();
     }
     const Response response = readResponse();
-    if (response.length / kMegabyte > appState().maxFileSizeMB) {
+    if (m_job.exceedsSizeLimit(response.length)) {
         m_inet.Cancel();
-        m_list.setState(position, DownloadState::Completed);
-        m_list.setPercentText(position, QStringLiteral("大文件，跳过"));
-        result = true;
+        result.status = TransferStatus::SkippedTooLarge;
         return endSteps();
     }
 
     QString target;
-    if (!prepareTarget(position, response.extension, &target))
+    if (!prepareTarget(response.extension, &target, result))
         return endSteps();
 
     if (response.length > 0 || response.statusOk) {
-        const Outcome outcome = chunkedTransfer(position, target, response);
-        result = outcome != Outcome::Failed;
-        if (outcome == Outcome::Completed)
-            FileTypeDetection::CorrectFileType(m_list, position);
+        result.status = chunkedTransfer(target, response, result);
+        if (result.status == TransferStatus::Completed)
+            FileTypeDetection::correctFileType(m_job.folder, &m_job.name, &m_job.type);
     } else {
-        result = wholeBodyFallback(position, address, target);
-        FileTypeDetection::CorrectFileType(m_list, position);
+        result.status = wholeBodyFallback(address, target, result)
+                            ? TransferStatus::Completed
+                            : TransferStatus::NothingReceived;
+        FileTypeDetection::correctFileType(m_job.folder, &m_job.name, &m_job.type);
     }
     return endSteps();
 }

@@ -116,3 +116,14 @@ QString GetExtensionFromContentType(const QString& contentType)
     subtype.remove(QLatin1Char(' '));
     return filtered(candidateFor(type, subtype));
 }
+
+bool isDigitsOnly(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}

@@ -8,3 +8,6 @@ QString GetExtensionFromContentType(const QString& contentType);
 
 // The leading run of ASCII letters and digits of a text: what an extension may keep.
 QString LeadingLettersAndDigits(const QString& text);
+
+// True for a non-empty text of ASCII digits only (a length header, a byte count).
+bool isDigitsOnly(const QString& text);

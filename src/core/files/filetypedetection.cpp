@@ -113,7 +113,7 @@ bool containsAll(const QByteArray& text, std::initializer_list<const char*> part
 
 } // namespace
 
-QString 打开文件判断文件类型(const QString& path)
+QString detectFileType(const QString& path)
 {
     if (!FileUtils::FileExists(path))
         return {};
@@ -158,24 +158,46 @@ QString 打开文件判断文件类型(const QString& path)
     return type.toLower();
 }
 
-bool CorrectFileType(DownloadList& list, int position)
+bool isWebPageType(const QString& type, XmlCounts xml)
 {
-    if (!list.isValidPosition(position))
-        return false;
-    const QString path = list.fullPath(position);
+    const QString lower = type.toLower();
+    return lower == QLatin1String("htm") || lower == QLatin1String("html") ||
+           (xml == XmlCounts::Yes && lower == QLatin1String("xml"));
+}
+
+bool correctFileType(const QString& folder, QString* name, QString* type)
+{
+    DownloadItem row;
+    row.folder = folder;
+    row.name = *name;
+    row.type = *type;
+    const QString path = row.fullPath();
     if (!FileUtils::FileExists(path))
         return false;
-    const QString detected = 打开文件判断文件类型(path);
-    if (detected.isEmpty() || detected.compare(list.type(position), Qt::CaseInsensitive) == 0)
+    const QString detected = detectFileType(path);
+    if (detected.isEmpty() || detected.compare(*type, Qt::CaseInsensitive) == 0)
         return false;
-    const QString newPath = FileUtils::GetUniqueFileName(
-        list.folder(position) + list.name(position) + QLatin1Char('.') + detected);
+    const QString newPath =
+        FileUtils::GetUniqueFileName(folder + *name + QLatin1Char('.') + detected);
     if (!QFile::rename(path, newPath) || !FileUtils::FileExists(newPath))
         return false;
     QString baseName;
     FileUtils::SplitFileName(newPath, &baseName);
-    list.setType(position, detected);
-    list.setName(position, baseName);
+    *type = detected;
+    *name = baseName;
+    return true;
+}
+
+bool correctFileType(DownloadList& list, int position)
+{
+    if (!list.isValidPosition(position))
+        return false;
+    QString name = list.name(position);
+    QString type = list.type(position);
+    if (!correctFileType(list.folder(position), &name, &type))
+        return false;
+    list.setType(position, type);
+    list.setName(position, name);
     return true;
 }
 
@@ -189,7 +211,7 @@ int correctAll(DownloadList& list)
 {
     int corrected = 0;
     for (int position = 1; position <= list.count(); ++position) {
-        if (CorrectFileType(list, position))
+        if (correctFileType(list, position))
             ++corrected;
     }
     return corrected;

@@ -10,11 +10,18 @@ namespace FileTypeDetection {
 
 // The type in lower case ("pdf", "doc", "htm", ...), or empty when no rule matches or the
 // file cannot be read.
-QString 打开文件判断文件类型(const QString& path);
+QString detectFileType(const QString& path);
 
-// Renames the row's file to the detected type (a free numbered name when that is taken)
-// and updates the row's type and name. True when the file was renamed.
-bool CorrectFileType(DownloadList& list, int position);
+// Which types count as a web page that came instead of the file: htm and html always,
+// xml too where the single-transfer road and the web-page re-queue count it.
+enum class XmlCounts { No, Yes };
+bool isWebPageType(const QString& type, XmlCounts xml);
+
+// Renames folder + name + "." + type to the detected type (a free numbered name when that
+// is taken) and updates name and type. True when the file was renamed.
+bool correctFileType(const QString& folder, QString* name, QString* type);
+// correctFileType on a row's file, updating the row's type and name.
+bool correctFileType(DownloadList& list, int position);
 
 // The tools-menu commands. The window asks for the file and shows the messages.
 // "文件类型为：" + type, or "目前还无法判断。" when the type is empty.

@@ -1,9 +1,9 @@
 #include "core/files/savednaming.h"
 
-#include "core/download/downloadlist.h"
-#include "core/files/fileutils.h"
-#include "core/base/appstate.h"
 #include "core/base/settingscatalogue.h"
+#include "core/download/downloadlist.h"
+#include "core/files/contenttype.h"
+#include "core/files/fileutils.h"
 
 #include <QFileInfo>
 
@@ -15,12 +15,8 @@ namespace {
 bool counterValue(const QString& text, int* value)
 {
     const QString digits = text.trimmed();
-    if (digits.isEmpty() || digits.size() > 9)
+    if (digits.size() > 9 || !isDigitsOnly(digits))
         return false;
-    for (const QChar c : digits) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
     *value = digits.toInt();
     return true;
 }
@@ -57,16 +53,12 @@ DuplicateRule ruleFromText(const QString& text)
 
 DuplicateRule loadStoredRule()
 {
-    appState().duplicateNamePolicy =
-        SettingsCatalogue::readText(SettingsCatalogue::DuplicateNamePolicy);
-    return ruleFromText(appState().duplicateNamePolicy);
+    return ruleFromText(SettingsCatalogue::readText(SettingsCatalogue::DuplicateNamePolicy));
 }
 
 void storeRule(DuplicateRule rule)
 {
-    appState().duplicateNamePolicy = captionOf(rule);
-    SettingsCatalogue::write(SettingsCatalogue::DuplicateNamePolicy,
-                             appState().duplicateNamePolicy);
+    SettingsCatalogue::write(SettingsCatalogue::DuplicateNamePolicy, captionOf(rule));
 }
 
 QString folderWithSeparator(const QString& folder)
@@ -87,7 +79,7 @@ QString counterSuffix(int counter)
            QLatin1Char(']');
 }
 
-bool 确定是需要下载(DownloadList& list, int position, DuplicateRule rule)
+bool needsDownload(DownloadList& list, int position, DuplicateRule rule)
 {
     const QString path = savedPath(folderWithSeparator(list.folder(position)), list.name(position),
                                    list.type(position));
@@ -101,8 +93,8 @@ bool 确定是需要下载(DownloadList& list, int position, DuplicateRule rule)
     return false;
 }
 
-QString 重命名保存路径(const QString& folder, const QString& name, const QString& type,
-                       DuplicateRule rule, QString* newName)
+QString savePathUnderRule(const QString& folder, const QString& name, const QString& type,
+                          DuplicateRule rule, QString* newName)
 {
     const QString dir = folderWithSeparator(folder);
     const QString path = dir + withType(name, type);

@@ -14,9 +14,9 @@ namespace SavedNaming {
 QString captionOf(DuplicateRule rule);
 // The stored text compared, trimmed, with "跳过" then "覆盖"; anything else is the rename rule.
 DuplicateRule ruleFromText(const QString& text);
-// Reads the stored rule into the shared state and returns it (the window selects its button).
+// The stored rule (the window selects its button).
 DuplicateRule loadStoredRule();
-// Keeps the selected button's caption in the shared state and the settings.
+// Keeps the selected button's caption in the settings.
 void storeRule(DuplicateRule rule);
 
 // The folder with a separator at its end (one is appended when it ends with neither).
@@ -28,11 +28,11 @@ QString counterSuffix(int counter);
 
 // False when the row's file already exists under the skip rule: the row is then marked
 // Completed with the file's length and "已存在，跳过".
-bool 确定是需要下载(DownloadList& list, int position, DuplicateRule rule);
+bool needsDownload(DownloadList& list, int position, DuplicateRule rule);
 
 // The full path to save to. Under the rename rule an existing file makes the name a free
 // numbered one; *newName receives the name to keep in the row.
-QString 重命名保存路径(const QString& folder, const QString& name, const QString& type,
-                       DuplicateRule rule, QString* newName);
+QString savePathUnderRule(const QString& folder, const QString& name, const QString& type,
+                          DuplicateRule rule, QString* newName);
 
 } // namespace SavedNaming

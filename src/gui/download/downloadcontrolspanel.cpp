@@ -1,17 +1,8 @@
 #include "gui/download/downloadcontrolspanel.h"
 
-#include "core/download/downloadengine.h"
-#include "core/download/downloadrequeue.h"
-#include "core/download/downloadscheduler.h"
-#include "gui/download/downloadwindow.h"
-#include "core/files/filetypedetection.h"
-#include "core/download/singletransfer.h"
-#include "core/download/paralleltransfer.h"
-#include "core/net/inetcontrol.h"
 #include "core/base/prompter.h"
-#include "core/base/desktop.h"
-#include "gui/platform/windowplacement.h"
-#include "core/base/appstate.h"
+#include "core/download/downloadengine.h"
+#include "core/files/filetypedetection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,272 +13,259 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
 
 template <class W> W* named(W* widget, const char* name)
 {
-    widget->setObjectName(QString::fromUtf8(name));
+    widget->setObjectName(QString::fromLatin1(name));
     return widget;
 }
 
 } // namespace
 
-DownloadControls::DownloadControls(fFileDownload* window) : QWidget(window), m_window(window)
+DownloadControlsPanel::DownloadControlsPanel(DownloadEngine& engine, QMenuBar* menuBar,
+                                             QWidget* parent)
+    : QWidget(parent), m_engine(engine)
 {
-    setObjectName(QStringLiteral("DownloadControls"));
-    DownloadEngine& engine = window->engine();
-    Inet1 = &engine.inet();
-    m_single = &engine.single();
-    m_scheduler = &engine.scheduler();
+    setObjectName(QStringLiteral("downloadControlsPanel"));
     buildControls();
-    buildMenus();
-    bindScheduler();
-    window->controlsLayout()->addWidget(this);
+    buildMenus(menuBar);
+    bindEngine();
 }
 
-DownloadControls::~DownloadControls()
-{
-    // The engine outlives the window: nothing of the window may stay hooked into it.
-    m_scheduler->redownloadFailed = nullptr;
-    m_scheduler->redownloadWebPages = nullptr;
-    m_scheduler->playSound = nullptr;
-    m_single->onTransferEnded = nullptr;
-    m_window->engine().setDuplicateRule(selectedRule());
-}
-
-void DownloadControls::buildControls()
+void DownloadControlsPanel::buildControls()
 {
     auto* rows = new QVBoxLayout(this);
     rows->setContentsMargins(0, 0, 0, 0);
 
     auto* method = new QHBoxLayout;
-    Label7 = named(new QLabel(DownloadScheduler::methodLabel(2), this), "Label7");
-    Command26 = named(new QPushButton(QStringLiteral("切换"), this), "Command26");
-    Command26->setToolTip(QStringLiteral("更改下载方式"));
-    Combo1 = named(new QComboBox(this), "Combo1");
+    m_methodLabel = named(new QLabel(DownloadScheduler::methodLabel(2), this), "methodLabel");
+    m_methodSwitchButton =
+        named(new QPushButton(QStringLiteral("切换"), this), "methodSwitchButton");
+    m_methodSwitchButton->setToolTip(QStringLiteral("更改下载方式"));
+    m_threadCombo = named(new QComboBox(this), "threadCombo");
     for (int n = 1; n <= DownloadScheduler::kMaxSlots; ++n)
-        Combo1->addItem(QString::number(n));
-    Combo2 = named(new QComboBox(this), "Combo2");
+        m_threadCombo->addItem(QString::number(n));
+    m_pauseCombo = named(new QComboBox(this), "pauseCombo");
     for (int seconds = 0; seconds <= DownloadScheduler::kMaxPauseSeconds; ++seconds)
-        Combo2->addItem(QString::number(seconds));
-    Shape1 = named(new QFrame(this), "Shape1");
-    Shape1->setFixedSize(12, 12);
-    Shape1->setStyleSheet(QStringLiteral("background: #2e9e44; border-radius: 6px;"));
-    Shape1->hide();
-    method->addWidget(Label7);
-    method->addWidget(Command26);
-    method->addWidget(named(new QLabel(QStringLiteral("线程数："), this), "Label2"));
-    method->addWidget(Combo1);
-    method->addWidget(named(new QLabel(QStringLiteral("两个文件下载间隔："), this), "Label5"));
-    method->addWidget(Combo2);
+        m_pauseCombo->addItem(QString::number(seconds));
+    m_runningLight = named(new QFrame(this), "runningLight");
+    m_runningLight->setFixedSize(12, 12);
+    m_runningLight->setStyleSheet(QStringLiteral("background: #2e9e44; border-radius: 6px;"));
+    m_runningLight->hide();
+    method->addWidget(m_methodLabel);
+    method->addWidget(m_methodSwitchButton);
+    method->addWidget(named(new QLabel(QStringLiteral("线程数："), this), "threadLabel"));
+    method->addWidget(m_threadCombo);
+    method->addWidget(named(new QLabel(QStringLiteral("两个文件下载间隔："), this), "pauseLabel"));
+    method->addWidget(m_pauseCombo);
     method->addWidget(new QLabel(QStringLiteral("秒"), this));
-    method->addWidget(Shape1);
+    method->addWidget(m_runningLight);
     method->addStretch(1);
     rows->addLayout(method);
 
     auto* automatic = new QHBoxLayout;
-    Check4 = named(new QCheckBox(QStringLiteral("当有待下载项时，自动启动下载"), this), "Check4");
-    Check3 = named(new QCheckBox(QStringLiteral("自动重新下载："), this), "Check3");
-    Combo4 = named(new QComboBox(this), "Combo4");
-    Combo4->addItems({QStringLiteral("出错项"), QStringLiteral("文件类型为HTM和HTML项"),
-                      QStringLiteral("出错项和文件类型为HTM和HTML项")});
-    Combo4->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    Check5 = named(new QCheckBox(QStringLiteral("有5个以上下载出错或者网页文件，就停止下载"), this),
-                   "Check5");
-    Check6 = named(new QCheckBox(QStringLiteral("声音提示"), this), "Check6");
-    for (QWidget* widget : {static_cast<QWidget*>(Check4), static_cast<QWidget*>(Check3),
-                            static_cast<QWidget*>(Combo4), static_cast<QWidget*>(Check5),
-                            static_cast<QWidget*>(Check6)})
+    m_autoStartCheck = named(new QCheckBox(QStringLiteral("当有待下载项时，自动启动下载"), this),
+                             "autoStartCheck");
+    m_autoRedownloadCheck =
+        named(new QCheckBox(QStringLiteral("自动重新下载："), this), "autoRedownloadCheck");
+    m_redownloadWhatCombo = named(new QComboBox(this), "redownloadWhatCombo");
+    m_redownloadWhatCombo->addItems({QStringLiteral("出错项"),
+                                     QStringLiteral("文件类型为HTM和HTML项"),
+                                     QStringLiteral("出错项和文件类型为HTM和HTML项")});
+    m_redownloadWhatCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_stopOnFailuresCheck =
+        named(new QCheckBox(QStringLiteral("有5个以上下载出错或者网页文件，就停止下载"), this),
+              "stopOnFailuresCheck");
+    m_soundsCheck = named(new QCheckBox(QStringLiteral("声音提示"), this), "soundsCheck");
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_autoStartCheck), static_cast<QWidget*>(m_autoRedownloadCheck),
+          static_cast<QWidget*>(m_redownloadWhatCombo),
+          static_cast<QWidget*>(m_stopOnFailuresCheck), static_cast<QWidget*>(m_soundsCheck)})
         automatic->addWidget(widget);
     automatic->addStretch(1);
     rows->addLayout(automatic);
 
     auto* names = new QHBoxLayout;
     names->addWidget(new QLabel(QStringLiteral("同名文件："), this));
-    Option1 = named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Skip), this), "Option1");
-    Option2 =
-        named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Overwrite), this), "Option2");
-    Option3 =
-        named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Rename), this), "Option3");
-    Option3->setChecked(true);
-    Command4 = named(new QPushButton(QStringLiteral("开始下载"), this), "Command4");
-    Command31 = named(new QPushButton(QStringLiteral("停止下载"), this), "Command31");
-    for (QWidget* widget : {static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2),
-                            static_cast<QWidget*>(Option3)})
+    m_skipOption =
+        named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Skip), this), "skipOption");
+    m_overwriteOption =
+        named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Overwrite), this),
+              "overwriteOption");
+    m_renameOption = named(new QRadioButton(SavedNaming::captionOf(DuplicateRule::Rename), this),
+                           "renameOption");
+    m_renameOption->setChecked(true);
+    m_startButton = named(new QPushButton(QStringLiteral("开始下载"), this), "startButton");
+    m_stopButton = named(new QPushButton(QStringLiteral("停止下载"), this), "stopButton");
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_skipOption), static_cast<QWidget*>(m_overwriteOption),
+          static_cast<QWidget*>(m_renameOption)})
         names->addWidget(widget);
     names->addStretch(1);
-    names->addWidget(Command4);
-    names->addWidget(Command31);
+    names->addWidget(m_startButton);
+    names->addWidget(m_stopButton);
     rows->addLayout(names);
 }
 
-void DownloadControls::buildMenus()
+void DownloadControlsPanel::buildMenus(QMenuBar* menuBar)
 {
-    QMenu* download = m_window->menuBar()->addMenu(QStringLiteral("下载(&D)"));
-    menu下载全部 = download->addAction(QStringLiteral("下载全部"));
-    menu停止下载 = download->addAction(QStringLiteral("停止下载"));
-    menu自动定位到下载项 = download->addAction(QStringLiteral("自动定位到下载项"));
-    menu自动定位到下载项->setCheckable(true);
+    QMenu* download = menuBar->addMenu(QStringLiteral("下载(&D)"));
+    download->setObjectName(QStringLiteral("downloadMenu"));
+    m_downloadAllAction =
+        named(download->addAction(QStringLiteral("下载全部")), "downloadAllAction");
+    m_stopAction = named(download->addAction(QStringLiteral("停止下载")), "stopAction");
+    m_autoLocateAction =
+        named(download->addAction(QStringLiteral("自动定位到下载项")), "autoLocateAction");
+    m_autoLocateAction->setCheckable(true);
 
-    QMenu* tools = m_window->menuBar()->addMenu(QStringLiteral("工具(&T)"));
-    tools->setObjectName(QStringLiteral("menu工具"));
-    menu打开文件判断类型 = tools->addAction(QStringLiteral("打开文件判断类型"));
-    menu检查并纠正磁盘文件类型 = tools->addAction(QStringLiteral("检查并纠正磁盘文件类型"));
-    menu检查文件是否存在 = tools->addAction(QStringLiteral("检查文件是否存在"));
+    QMenu* tools = menuBar->addMenu(QStringLiteral("工具(&T)"));
+    tools->setObjectName(QStringLiteral("toolsMenu"));
+    m_showFileTypeAction =
+        named(tools->addAction(QStringLiteral("打开文件判断类型")), "showFileTypeAction");
+    m_correctTypesAction =
+        named(tools->addAction(QStringLiteral("检查并纠正磁盘文件类型")), "correctTypesAction");
+    m_checkFilesAction =
+        named(tools->addAction(QStringLiteral("检查文件是否存在")), "checkFilesAction");
 
-    connect(menu打开文件判断类型, &QAction::triggered, this,
-            &DownloadControls::openFileAndShowType);
-    connect(menu检查并纠正磁盘文件类型, &QAction::triggered, this,
-            &DownloadControls::correctFileTypes);
-    connect(menu检查文件是否存在, &QAction::triggered, this, &DownloadControls::checkFilesExist);
+    connect(m_showFileTypeAction, &QAction::triggered, this,
+            &DownloadControlsPanel::openFileAndShowType);
+    connect(m_correctTypesAction, &QAction::triggered, this,
+            &DownloadControlsPanel::correctFileTypes);
+    connect(m_checkFilesAction, &QAction::triggered, this, &DownloadControlsPanel::checkFilesExist);
 }
 
-void DownloadControls::bindScheduler()
+void DownloadControlsPanel::changeOptions(const std::function<void(DownloadOptions&)>& change)
 {
-    DownloadScheduler* s = m_scheduler;
-    s->duplicateRule = [this] { return selectedRule(); };
-    m_single->duplicateRule = s->duplicateRule;
-    ParallelTransfer* parallel = m_window->Downloader1;
-    parallel->attachTo(*s);
-    s->playSound = [](int number) { Shell::PlaySoundResource(number); };
-    // The list is hidden while a re-queue walk runs, as the list commands do.
-    const auto walkHidden = [this](int (*walk)(DownloadList&)) {
-        m_window->ListView3->setVisible(false);
-        walk(*m_window->list());
-        m_window->ListView3->setVisible(true);
-    };
-    s->redownloadFailed = [walkHidden] { walkHidden(&DownloadRequeue::重新下载出错项); };
-    s->redownloadWebPages = [walkHidden] {
-        walkHidden(&DownloadRequeue::重新下载文件类型为HTM和HTML项);
-    };
-    m_single->onTransferEnded = [this](int position) { transferEnded(position); };
+    DownloadOptions options = m_engine.options();
+    change(options);
+    m_engine.setOptions(options);
+}
 
-    connect(Command26, &QPushButton::clicked, this,
-            [this] { showMethod(DownloadScheduler::switchDownloadMethod()); });
-    connect(Combo1, &QComboBox::currentIndexChanged, this,
-            [s](int index) { s->threadCount = index + 1; });
-    connect(Combo2, &QComboBox::currentIndexChanged, this,
-            [s](int index) { s->pauseSeconds = index; });
-    connect(Check4, &QCheckBox::toggled, this, [s](bool on) { s->autoStart = on; });
-    connect(Check3, &QCheckBox::toggled, this, [s](bool on) { s->autoRedownload = on; });
-    connect(Combo4, &QComboBox::currentIndexChanged, this,
-            [s](int index) { s->redownloadWhat = index; });
-    connect(Check5, &QCheckBox::toggled, this, [s](bool on) { s->stopOnFailures = on; });
-    connect(Check6, &QCheckBox::toggled, this, [s, parallel](bool on) {
-        s->sounds = on;
-        parallel->sounds = on;
+void DownloadControlsPanel::bindEngine()
+{
+    DownloadScheduler* s = &m_engine.scheduler();
+    connect(m_methodSwitchButton, &QPushButton::clicked, this,
+            [this] { showMethod(m_engine.switchDownloadMethod()); });
+    connect(m_threadCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        changeOptions([index](DownloadOptions& o) { o.threadCount = index + 1; });
     });
-    connect(menu自动定位到下载项, &QAction::toggled, this, [s, parallel](bool on) {
-        s->autoLocate = on;
-        parallel->autoLocate = on;
+    connect(m_pauseCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        changeOptions([index](DownloadOptions& o) { o.pauseSeconds = index; });
     });
+    connect(m_autoStartCheck, &QCheckBox::toggled, this,
+            [this](bool on) { changeOptions([on](DownloadOptions& o) { o.autoStart = on; }); });
+    connect(m_autoRedownloadCheck, &QCheckBox::toggled, this, [this](bool on) {
+        changeOptions([on](DownloadOptions& o) { o.autoRedownload = on; });
+    });
+    connect(m_redownloadWhatCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        changeOptions([index](DownloadOptions& o) { o.redownloadWhat = index; });
+    });
+    connect(m_stopOnFailuresCheck, &QCheckBox::toggled, this, [this](bool on) {
+        changeOptions([on](DownloadOptions& o) { o.stopOnFailures = on; });
+    });
+    connect(m_soundsCheck, &QCheckBox::toggled, this,
+            [this](bool on) { changeOptions([on](DownloadOptions& o) { o.sounds = on; }); });
+    connect(m_autoLocateAction, &QAction::toggled, this,
+            [this](bool on) { changeOptions([on](DownloadOptions& o) { o.autoLocate = on; }); });
+    for (QRadioButton* option : {m_skipOption, m_overwriteOption, m_renameOption}) {
+        connect(option, &QRadioButton::toggled, this, [this](bool on) {
+            if (on)
+                changeOptions(
+                    [rule = selectedRule()](DownloadOptions& o) { o.duplicateRule = rule; });
+        });
+    }
 
-    connect(Command4, &QPushButton::clicked, s, &DownloadScheduler::StartDownloads);
-    connect(menu下载全部, &QAction::triggered, s, &DownloadScheduler::StartDownloads);
-    connect(Command31, &QPushButton::clicked, s, &DownloadScheduler::StopAllDownloads);
-    connect(menu停止下载, &QAction::triggered, s, &DownloadScheduler::StopAllDownloads);
+    connect(m_startButton, &QPushButton::clicked, s, &DownloadScheduler::startDownloads);
+    connect(m_downloadAllAction, &QAction::triggered, s, &DownloadScheduler::startDownloads);
+    connect(m_stopButton, &QPushButton::clicked, s, &DownloadScheduler::stopAllDownloads);
+    connect(m_stopAction, &QAction::triggered, s, &DownloadScheduler::stopAllDownloads);
 
     connect(s, &DownloadScheduler::automaticOptionsCleared, this, [this] {
-        Check4->setChecked(false);
-        Check3->setChecked(false);
+        m_autoStartCheck->setChecked(false);
+        m_autoRedownloadCheck->setChecked(false);
     });
-    connect(s, &DownloadScheduler::runningChanged, Shape1, &QWidget::setVisible);
-    connect(s, &DownloadScheduler::downloadAllEnabledChanged, menu下载全部, &QAction::setEnabled);
-    connect(s, &DownloadScheduler::summaryChanged, m_window, &fFileDownload::RefreshStatusSummary);
-    const auto scrollTo = [this](int position) {
-        m_window->ListView3->scrollTo(m_window->list()->index(position - 1, 0));
-    };
-    connect(s, &DownloadScheduler::scrollToRow, this, scrollTo);
-    connect(parallel, &ParallelTransfer::scrollToRow, this, scrollTo);
-    connect(m_single, &SingleTransfer::panelText, m_window, &fFileDownload::setPanelText);
-    connect(Inet1, &InetControl::StateChanged, this, [this](int state) {
-        m_window->setPanelText(
-            3, SingleTransfer::stateText(state, Inet1->ResponseCode(), Inet1->ResponseInfo()));
+    connect(s, &DownloadScheduler::runningChanged, m_runningLight, &QWidget::setVisible);
+    connect(s, &DownloadScheduler::downloadAllEnabledChanged, m_downloadAllAction,
+            &QAction::setEnabled);
+    InetControl* inet = &m_engine.inet();
+    connect(inet, &InetControl::StateChanged, this, [this, inet](int state) {
+        emit panelText(
+            3, SingleTransfer::stateText(state, inet->ResponseCode(), inet->ResponseInfo()));
     });
 }
 
-DuplicateRule DownloadControls::selectedRule() const
+DuplicateRule DownloadControlsPanel::selectedRule() const
 {
-    if (Option1->isChecked())
+    if (m_skipOption->isChecked())
         return DuplicateRule::Skip;
-    if (Option2->isChecked())
+    if (m_overwriteOption->isChecked())
         return DuplicateRule::Overwrite;
     return DuplicateRule::Rename;
 }
 
-void DownloadControls::showMethod(qint16 method)
+void DownloadControlsPanel::selectRule(DuplicateRule rule)
 {
-    Label7->setText(DownloadScheduler::methodLabel(method));
-    Combo1->setCurrentIndex(0);
-    Combo1->setEnabled(method != 1);
-}
-
-void DownloadControls::transferEnded(int position)
-{
-    const DownloadList& list = *m_window->list();
-    const bool webPage = SingleTransfer::isWebPageType(list.type(position));
-    if (Check6->isChecked()) {
-        if (webPage)
-            Shell::PlaySoundResource(101);
-        if (list.state(position) == DownloadState::Failed)
-            Shell::PlaySoundResource(103);
-    }
-    if (webPage)
-        emit webPageDownloaded(position);
-}
-
-void DownloadControls::load()
-{
-    const int threadIndex = m_scheduler->load();
-    showMethod(appState().downloadMethod);
-    if (appState().downloadMethod != 1)
-        Combo1->setCurrentIndex(threadIndex);
-    switch (SavedNaming::loadStoredRule()) {
+    switch (rule) {
     case DuplicateRule::Skip:
-        Option1->setChecked(true);
+        m_skipOption->setChecked(true);
         break;
     case DuplicateRule::Overwrite:
-        Option2->setChecked(true);
+        m_overwriteOption->setChecked(true);
         break;
     case DuplicateRule::Rename:
-        Option3->setChecked(true);
+        m_renameOption->setChecked(true);
         break;
     }
-    Combo2->setCurrentIndex(0);
-    UiHelpers::RestoreWindowPlacement(m_window);
 }
 
-bool DownloadControls::unload()
+void DownloadControlsPanel::showMethod(int method)
 {
-    if (!m_scheduler->unload(selectedRule(), Combo1->currentIndex()))
-        return false;
-    UiHelpers::SaveWindowPlacement(m_window);
-    return true;
+    m_methodLabel->setText(DownloadScheduler::methodLabel(method));
+    m_threadCombo->setCurrentIndex(0);
+    m_threadCombo->setEnabled(method != 1);
 }
 
-void DownloadControls::openFileAndShowType()
+void DownloadControlsPanel::load()
 {
-    const QString path = Prompter::instance().openFileName(menu打开文件判断类型->text(), QString(),
+    const int threadIndex = m_engine.loadWindowSettings();
+    const int method = m_engine.options().method;
+    showMethod(method);
+    if (method != 1)
+        m_threadCombo->setCurrentIndex(threadIndex);
+    const DuplicateRule rule = SavedNaming::loadStoredRule();
+    changeOptions([rule](DownloadOptions& o) { o.duplicateRule = rule; });
+    selectRule(rule);
+    m_pauseCombo->setCurrentIndex(0);
+}
+
+bool DownloadControlsPanel::unload()
+{
+    return m_engine.unloadWindow(m_threadCombo->currentIndex());
+}
+
+void DownloadControlsPanel::openFileAndShowType()
+{
+    const QString path = Prompter::instance().openFileName(m_showFileTypeAction->text(), QString(),
                                                            QStringLiteral("*.*"));
     if (path.isEmpty())
         return;
-    Prompt::info(FileTypeDetection::typeMessage(FileTypeDetection::打开文件判断文件类型(path)));
+    Prompt::info(FileTypeDetection::typeMessage(FileTypeDetection::detectFileType(path)));
 }
 
-void DownloadControls::correctFileTypes()
+void DownloadControlsPanel::correctFileTypes()
 {
-    if (m_scheduler->transferMayBeActive()) {
+    if (m_engine.scheduler().transferMayBeActive()) {
         Prompt::info(QStringLiteral("停止下载以后，才能执行此操作！"));
         return;
     }
-    const int corrected = FileTypeDetection::correctAll(*m_window->list());
+    const int corrected = FileTypeDetection::correctAll(m_engine.list());
     Prompt::info(FileTypeDetection::correctedMessage(corrected));
 }
 
-void DownloadControls::checkFilesExist()
+void DownloadControlsPanel::checkFilesExist()
 {
-    FileTypeDetection::markMissingFiles(*m_window->list());
+    FileTypeDetection::markMissingFiles(m_engine.list());
 }

@@ -1,85 +1,77 @@
 #pragma once
 
+#include "core/download/downloadoptions.h"
 #include "core/files/savednaming.h"
 
 #include <QWidget>
+#include <functional>
 
-class DownloadScheduler;
-class InetControl;
-class SingleTransfer;
+class DownloadEngine;
 class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QRadioButton;
-class fFileDownload;
 
-// The download window's scheduler and single-transfer controls: download method, thread
-// count, pause, automatic options, the duplicate rule, start and stop, and the type tools.
-// Owns the transfer control Inet1, the single-transfer road and the scheduler, and binds
-// them to the window.
-class DownloadControls final : public QWidget
+// The download window's scheduler controls: download method, thread count, pause,
+// automatic options, the duplicate rule, start and stop, and the type tools. Every change
+// goes to the engine as a new options value.
+class DownloadControlsPanel final : public QWidget
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(DownloadControls)
+    Q_DISABLE_COPY_MOVE(DownloadControlsPanel)
 
 public:
-    explicit DownloadControls(fFileDownload* window);
-    ~DownloadControls() override;
-
-    InetControl* Inet1 = nullptr;
-    SingleTransfer* single() const { return m_single; }
-    DownloadScheduler* scheduler() const { return m_scheduler; }
-
-    QLabel* Label7 = nullptr;
-    QPushButton* Command26 = nullptr;
-    QComboBox* Combo1 = nullptr;
-    QComboBox* Combo2 = nullptr;
-    QCheckBox* Check3 = nullptr;
-    QComboBox* Combo4 = nullptr;
-    QCheckBox* Check4 = nullptr;
-    QCheckBox* Check5 = nullptr;
-    QCheckBox* Check6 = nullptr;
-    QRadioButton* Option1 = nullptr;
-    QRadioButton* Option2 = nullptr;
-    QRadioButton* Option3 = nullptr;
-    QPushButton* Command4 = nullptr;
-    QPushButton* Command31 = nullptr;
-    QFrame* Shape1 = nullptr;
-    QAction* menu下载全部 = nullptr;
-    QAction* menu停止下载 = nullptr;
-    QAction* menu自动定位到下载项 = nullptr;
-    QAction* menu打开文件判断类型 = nullptr;
-    QAction* menu检查并纠正磁盘文件类型 = nullptr;
-    QAction* menu检查文件是否存在 = nullptr;
+    // Adds the download and tools menus to menuBar.
+    DownloadControlsPanel(DownloadEngine& engine, QMenuBar* menuBar, QWidget* parent = nullptr);
 
     // The rule of the selected option button.
     DuplicateRule selectedRule() const;
-    // Label7 and Combo1 after the method changed (Command26 or the options dialog).
-    void showMethod(qint16 method);
 
-    // The window's load and unload steps of the scheduler; unload is false when the user
-    // keeps the window open.
+    // The window's load and unload steps; unload is false when the user keeps the window.
     void load();
     bool unload();
+
+signals:
+    // Status bar panel texts (panel 3: the transfer control's state).
+    void panelText(int panel, const QString& text);
+
+private:
+    void buildControls();
+    void buildMenus(QMenuBar* menuBar);
+    void bindEngine();
+    // The method label and thread choice after the method changed.
+    void showMethod(int method);
+    void selectRule(DuplicateRule rule);
+    void changeOptions(const std::function<void(DownloadOptions&)>& change);
 
     void openFileAndShowType();
     void correctFileTypes();
     void checkFilesExist();
 
-signals:
-    // A transfer ended with a web page instead of the file (the automatic login hangs here).
-    void webPageDownloaded(int position);
-
-private:
-    void buildControls();
-    void buildMenus();
-    void bindScheduler();
-    void transferEnded(int position);
-
-    fFileDownload* m_window;
-    SingleTransfer* m_single = nullptr;
-    DownloadScheduler* m_scheduler = nullptr;
+    DownloadEngine& m_engine;
+    QLabel* m_methodLabel = nullptr;
+    QPushButton* m_methodSwitchButton = nullptr;
+    QComboBox* m_threadCombo = nullptr;
+    QComboBox* m_pauseCombo = nullptr;
+    QCheckBox* m_autoStartCheck = nullptr;
+    QCheckBox* m_autoRedownloadCheck = nullptr;
+    QComboBox* m_redownloadWhatCombo = nullptr;
+    QCheckBox* m_stopOnFailuresCheck = nullptr;
+    QCheckBox* m_soundsCheck = nullptr;
+    QRadioButton* m_skipOption = nullptr;
+    QRadioButton* m_overwriteOption = nullptr;
+    QRadioButton* m_renameOption = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QFrame* m_runningLight = nullptr;
+    QAction* m_downloadAllAction = nullptr;
+    QAction* m_stopAction = nullptr;
+    QAction* m_autoLocateAction = nullptr;
+    QAction* m_showFileTypeAction = nullptr;
+    QAction* m_correctTypesAction = nullptr;
+    QAction* m_checkFilesAction = nullptr;
 };

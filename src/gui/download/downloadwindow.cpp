@@ -1,14 +1,14 @@
 #include "gui/download/downloadwindow.h"
 
-#include "gui/download/downloadcontrolspanel.h"
-#include "core/download/downloadengine.h"
 #include "core/base/appconfig.h"
-#include "core/base/clock.h"
-#include "gui/platform/windowregistry.h"
+#include "core/base/desktop.h"
+#include "core/download/downloadengine.h"
 #include "core/files/fileutils.h"
+#include "gui/download/downloadcontrolspanel.h"
 #include "gui/platform/listviewhelpers.h"
 #include "gui/platform/stateicons.h"
-#include "core/base/desktop.h"
+#include "gui/platform/windowplacement.h"
+#include "gui/platform/windowregistry.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -19,7 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-fFileDownload::fFileDownload(DownloadEngine& engine, QWidget* parent)
+DownloadWindow::DownloadWindow(DownloadEngine& engine, QWidget* parent)
     : QMainWindow(parent), m_engine(engine)
 {
     setObjectName(QString::fromLatin1(kWindowName));
@@ -27,70 +27,76 @@ fFileDownload::fFileDownload(DownloadEngine& engine, QWidget* parent)
     setWindowTitle(QStringLiteral("文件下载-") + AppConfig::programTitle());
     setWindowIcon(QIcon(QStringLiteral(":/cover.png")));
 
-    m_list = &engine.list();
-    Downloader1 = &engine.parallel();
-    connect(Downloader1, &ParallelTransfer::panelText, this, &fFileDownload::setPanelText);
-
+    DownloadList* rows = &engine.list();
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
-    m_controlsLayout = new QVBoxLayout;
-    layout->addLayout(m_controlsLayout);
+    m_controls = new DownloadControlsPanel(engine, menuBar(), central);
+    layout->addWidget(m_controls);
 
-    ListView3 = new QTreeView(central);
-    ListView3->setObjectName(QStringLiteral("ListView3"));
-    ListView3->setModel(m_list);
-    ListView3->setItemDelegate(new StateIconDelegate(ListView3));
-    ListView3->setRootIsDecorated(false);
-    ListView3->setUniformRowHeights(true);
-    ListView3->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ListView3->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView3->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView3->setToolTip(QStringLiteral("双击鼠标：下载当前项或者打开文件"));
-    ListView3->header()->setStretchLastSection(true);
-    layout->addWidget(ListView3, 1);
+    m_list = new QTreeView(central);
+    m_list->setObjectName(QStringLiteral("list"));
+    m_list->setModel(rows);
+    m_list->setItemDelegate(new StateIconDelegate(m_list));
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setToolTip(QStringLiteral("双击鼠标：下载当前项或者打开文件"));
+    m_list->header()->setStretchLastSection(true);
+    layout->addWidget(m_list, 1);
 
-    Label1 = new QLabel(QStringLiteral("0条"), central);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    layout->addWidget(Label1);
+    m_rowCountLabel = new QLabel(QStringLiteral("0条"), central);
+    m_rowCountLabel->setObjectName(QStringLiteral("rowCountLabel"));
+    layout->addWidget(m_rowCountLabel);
     setCentralWidget(central);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    static const char* const panelNames[kPanelCount] = {"vendorPanel", "pathPanel", "statePanel",
+                                                        "summaryPanel"};
     for (int i = 0; i < kPanelCount; ++i) {
-        m_panels[i] = new QLabel(StatusBar1);
-        m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        m_panels[i] = new QLabel(m_statusBar);
+        m_panels[i]->setObjectName(QString::fromLatin1(panelNames[i]));
         m_panels[i]->installEventFilter(this);
-        StatusBar1->addPermanentWidget(m_panels[i], i == 1 ? 1 : 0);
+        m_statusBar->addPermanentWidget(m_panels[i], i == 1 ? 1 : 0);
     }
     m_panels[0]->setText(QStringLiteral("澄岚软件与网络技术同步！"));
     m_panels[0]->setCursor(Qt::PointingHandCursor);
-    setStatusBar(StatusBar1);
+    setStatusBar(m_statusBar);
 
-    connect(ListView3, &QAbstractItemView::clicked, this, &fFileDownload::showClickedRowPath);
-    connect(m_list, &QAbstractItemModel::rowsInserted, this, &fFileDownload::RefreshRowCount);
-    connect(m_list, &QAbstractItemModel::rowsRemoved, this, &fFileDownload::RefreshRowCount);
-    connect(m_list, &QAbstractItemModel::modelReset, this, &fFileDownload::RefreshRowCount);
+    connect(m_list, &QAbstractItemView::clicked, this, &DownloadWindow::showClickedRowPath);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &DownloadWindow::refreshRowCount);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &DownloadWindow::refreshRowCount);
+    connect(rows, &QAbstractItemModel::modelReset, this, &DownloadWindow::refreshRowCount);
+    connect(&engine, &DownloadEngine::panelText, this, &DownloadWindow::setPanelText);
+    connect(m_controls, &DownloadControlsPanel::panelText, this, &DownloadWindow::setPanelText);
+    connect(&engine, &DownloadEngine::scrollToRow, this, &DownloadWindow::scrollToRow);
+    connect(&engine.scheduler(), &DownloadScheduler::summaryChanged, this,
+            &DownloadWindow::refreshStatusSummary);
+    // The list is hidden while a re-queue walk runs, as the list commands do.
+    connect(&engine.scheduler(), &DownloadScheduler::requeueWalk, m_list,
+            [this](bool running) { m_list->setVisible(!running); });
 
-    engine.session().lastTransferTime = float(Clock::instance().secondsSinceMidnight());
-    UiHelpers::SetListViewStripes(ListView3);
-    RefreshStatusSummary();
+    UiHelpers::SetListViewStripes(m_list);
+    refreshStatusSummary();
     resize(1000, 667);
-    m_transfer = new DownloadControls(this);
-    m_transfer->load();
+    m_controls->load();
+    UiHelpers::RestoreWindowPlacement(this);
 }
 
-QString fFileDownload::panelText(int panel) const
+QString DownloadWindow::panelText(int panel) const
 {
     return panel >= 1 && panel <= kPanelCount ? m_panels[panel - 1]->text() : QString();
 }
 
-void fFileDownload::setPanelText(int panel, const QString& text)
+void DownloadWindow::setPanelText(int panel, const QString& text)
 {
     if (panel >= 1 && panel <= kPanelCount)
         m_panels[panel - 1]->setText(text);
 }
 
-void fFileDownload::clickPanel(int panel)
+void DownloadWindow::clickPanel(int panel)
 {
     if (panel == 1) {
         Shell::OpenUrl(AppConfig::vendorSiteAddress());
@@ -101,37 +107,43 @@ void fFileDownload::clickPanel(int panel)
     }
 }
 
-int fFileDownload::CountDownloaderControls() const
+int DownloadWindow::loadedDownloaderCount() const
 {
-    return Downloader1->CountDownloaderControls();
+    const ParallelTransfer* parallel = m_engine.parallel();
+    return parallel ? parallel->loadedElementCount() : 1;
 }
 
-void fFileDownload::showFromHandOff(bool restore)
+void DownloadWindow::showFromHandOff(bool restore)
 {
-    ListView3->viewport()->update();
+    m_list->viewport()->update();
     if (isHidden())
         show();
     if (restore && isMinimized())
         showNormal();
 }
 
-void fFileDownload::RefreshStatusSummary()
+void DownloadWindow::refreshStatusSummary()
 {
-    setPanelText(4, m_list->summaryText());
+    setPanelText(4, m_engine.list().summaryText());
 }
 
-void fFileDownload::RefreshRowCount()
+void DownloadWindow::refreshRowCount()
 {
-    Label1->setText(QString::number(m_list->count()) + QStringLiteral("条"));
+    m_rowCountLabel->setText(QString::number(m_engine.list().count()) + QStringLiteral("条"));
 }
 
-void fFileDownload::showClickedRowPath(const QModelIndex& index)
+void DownloadWindow::scrollToRow(int position)
 {
-    const QString path = m_list->fullPath(index.row() + 1);
+    m_list->scrollTo(m_engine.list().index(position - 1, 0));
+}
+
+void DownloadWindow::showClickedRowPath(const QModelIndex& index)
+{
+    const QString path = m_engine.list().fullPath(index.row() + 1);
     setPanelText(2, FileUtils::FileExists(path) ? path : QString());
 }
 
-bool fFileDownload::eventFilter(QObject* watched, QEvent* event)
+bool DownloadWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         for (int i = 0; i < kPanelCount; ++i) {
@@ -142,19 +154,20 @@ bool fFileDownload::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void fFileDownload::changeEvent(QEvent* event)
+void DownloadWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        RefreshRowCount();
+        refreshRowCount();
     QMainWindow::changeEvent(event);
 }
 
-void fFileDownload::closeEvent(QCloseEvent* event)
+void DownloadWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_transfer->unload()) {
+    if (!m_controls->unload()) {
         event->ignore();
         return;
     }
+    UiHelpers::SaveWindowPlacement(this);
     event->accept();
     WindowRegistry::markUnloaded(this);
     WindowRegistry::workWindowClosed(WindowKey::Download);

@@ -1,5 +1,4 @@
 #include "core/download/downloadlist.h"
-#include "core/base/appstate.h"
 #include "support/testenvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -27,22 +26,23 @@ QStringList names(const DownloadList& list)
 }
 } // namespace
 
+namespace {
+// The engine's save folder option, which rows added without a folder take.
+const QString kSaveFolder = QStringLiteral("/home/u/12345/");
+} // namespace
+
 class TestDownloadList : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        resetAppState();
-        appState().saveFolder = QStringLiteral("/home/u/12345/");
-    }
 
     void emptyList_queriesAndSummary()
     {
         DownloadList list;
-        QVERIFY(list.检测是否下载列表完毕());
-        QCOMPARE(list.统计未下载项数目(), 0);
+        list.setDefaultFolder(kSaveFolder);
+        QVERIFY(list.allFinished());
+        QCOMPARE(list.untriedCount(), 0);
         QCOMPARE(list.summaryText(), QStringLiteral("总数:0 正在下载:0 等待:0 已完成:0 失败:0"));
         QCOMPARE(list.find(QStringLiteral("http://h/a")), 0);
         QCOMPARE(list.name(1), QString());
@@ -52,6 +52,7 @@ private slots:
     void add_followsTheAddingContract()
     {
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         QVERIFY(list.add(QStringLiteral("http://h/a|http://h/b"), QStringLiteral("a:b*c?"),
                          QStringLiteral("doc"), QString(), QStringLiteral("http://h/page")));
         QCOMPARE(list.count(), 1);
@@ -69,6 +70,7 @@ private slots:
     void add_duplicateKeyChangesNothing()
     {
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         list.add(QStringLiteral("http://h/a"), QStringLiteral("first"), "doc", "/f/", "r1");
         list.setState(1, S::Completed);
         list.setSizeText(1, QStringLiteral("900"));
@@ -109,6 +111,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QString, expected);
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         list.add(QStringLiteral("http://h/a"), QStringLiteral("name"), type, folder, "");
         QCOMPARE(list.fullPath(1), expected);
     }
@@ -116,6 +119,7 @@ private slots:
     void summary_countsEveryState()
     {
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         QVector<S> states;
         states << S::Downloading << S::Downloading << S::Completed << S::Completed << S::Failed;
         for (int i = 0; i < 7; ++i)
@@ -139,26 +143,29 @@ private slots:
         QFETCH(QVector<S>, states);
         QFETCH(bool, finished);
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         fill(list, states);
-        QCOMPARE(list.检测是否下载列表完毕(), finished);
+        QCOMPARE(list.allFinished(), finished);
     }
 
     void untriedCount_anyStateWithEmptyTexts()
     {
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         fill(list, {S::Waiting, S::Failed, S::Completed, S::Waiting});
         // A failed row whose texts were emptied counts as untried.
         list.setSizeText(3, QStringLiteral("1200"));
         list.setReceivedText(3, QStringLiteral("1200"));
         list.setPercentText(4, QStringLiteral("已存在，跳过"));
-        QCOMPARE(list.统计未下载项数目(), 2);
+        QCOMPARE(list.untriedCount(), 2);
         list.clearProgressTexts(3);
-        QCOMPARE(list.统计未下载项数目(), 3);
+        QCOMPARE(list.untriedCount(), 3);
     }
 
     void setAddresses_keepsKeysUnique()
     {
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         fill(list, {S::Waiting, S::Waiting});
         QVERIFY(!list.setAddresses(2, QStringLiteral("http://h/u1")));
         QCOMPARE(list.addresses(2), QStringLiteral("http://h/u2"));
@@ -172,6 +179,7 @@ private slots:
     void removeAndMove_keepPositionsAndKeys()
     {
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         fill(list, {S::Waiting, S::Failed, S::Failed, S::Completed, S::Failed});
         QCOMPARE(list.removeIf([](const DownloadItem& r) { return r.state == S::Failed; }), 3);
         QCOMPARE(names(list), (QStringList{"n1", "n4"}));
@@ -190,6 +198,7 @@ private slots:
     void sortRows_isStableAndMovesWholeRows()
     {
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         fill(list, {S::Failed, S::Waiting, S::Failed, S::Waiting});
         list.sortRows(
             [](const DownloadItem& a, const DownloadItem& b) { return a.state < b.state; });
@@ -200,6 +209,7 @@ private slots:
     void model_showsSixUneditableColumns()
     {
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         QAbstractItemModelTester tester(&list,
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         fill(list, {S::Waiting, S::Failed});
@@ -214,8 +224,7 @@ private slots:
                  QStringLiteral("/tmp/x/"));
         QVERIFY(!(list.flags(list.index(0, 0)) & Qt::ItemIsEditable));
         // Views draw the state picture from the state the name column carries.
-        QCOMPARE(list.data(list.index(0, 0), DownloadList::StateRole).toInt(),
-                 int(S::Waiting));
+        QCOMPARE(list.data(list.index(0, 0), DownloadList::StateRole).toInt(), int(S::Waiting));
         QCOMPARE(list.data(list.index(1, 0), DownloadList::StateRole).toInt(), int(S::Failed));
         QVERIFY(!list.data(list.index(1, 1), DownloadList::StateRole).isValid());
         list.removeIf([](const DownloadItem&) { return true; });
@@ -224,6 +233,7 @@ private slots:
     void setters_emitChangesForTheShownCells()
     {
         DownloadList list;
+        list.setDefaultFolder(kSaveFolder);
         fill(list, {S::Waiting});
         QSignalSpy changed(&list, &QAbstractItemModel::dataChanged);
         list.setReceivedText(1, QStringLiteral("10"));
@@ -232,6 +242,35 @@ private slots:
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed[0][0].toModelIndex().column(), int(DownloadList::Received));
         QCOMPARE(changed[1][0].toModelIndex().column(), int(DownloadList::Name));
+    }
+
+    void ids_stayWithTheirRowsThroughMovesSortsAndRemovals()
+    {
+        DownloadList list;
+        const int a = list.add(QStringLiteral("http://h/a"), QStringLiteral("c"), "", "/d/", "");
+        const int b = list.add(QStringLiteral("http://h/b"), QStringLiteral("a"), "", "/d/", "");
+        const int c = list.add(QStringLiteral("http://h/c"), QStringLiteral("b"), "", "/d/", "");
+        QVERIFY(a > 0 && b > 0 && c > 0);
+        QCOMPARE((QSet<int>{a, b, c}).size(), 3);
+        QCOMPARE(list.add(QStringLiteral("http://h/a"), QStringLiteral("x"), "", "", ""), 0);
+        QCOMPARE(list.idAt(2), b);
+
+        list.move(1, 3); // b c a
+        QCOMPARE(list.positionOf(a), 3);
+        QCOMPARE(list.addresses(list.positionOf(b)), QStringLiteral("http://h/b"));
+        list.sortRows([](const DownloadItem& x, const DownloadItem& y) { return x.name < y.name; });
+        for (int id : {a, b, c})
+            QCOMPARE(list.idAt(list.positionOf(id)), id);
+        QCOMPARE(list.name(list.positionOf(a)), QStringLiteral("c"));
+        list.removeAt(list.positionOf(b));
+        QCOMPARE(list.positionOf(b), 0);
+        QCOMPARE(list.name(list.positionOf(c)), QStringLiteral("b"));
+        // A new row never takes the id of a removed one.
+        const int d = list.add(QStringLiteral("http://h/b"), QStringLiteral("d"), "", "/d/", "");
+        QVERIFY(d != b);
+        list.clear();
+        QCOMPARE(list.positionOf(a), 0);
+        QCOMPARE(list.idAt(1), 0);
     }
 };
 

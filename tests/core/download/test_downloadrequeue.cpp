@@ -54,7 +54,7 @@ private slots:
         const QString failedFile = list.fullPath(1);
         const QString pageFile = list.fullPath(3);
 
-        QCOMPARE(DownloadRequeue::重新下载出错项(list), 2);
+        QCOMPARE(DownloadRequeue::requeueFailed(list), 2);
 
         QVERIFY(isRequeued(list, 1));
         QCOMPARE(list.addresses(1), QStringLiteral("http://b/1|http://a/1"));
@@ -78,7 +78,7 @@ private slots:
                     {"http://a/3", "htm", DownloadState::Waiting},
                     {"http://a/4", "doc", DownloadState::Completed}});
 
-        QCOMPARE(DownloadRequeue::重新下载文件类型为HTM和HTML项(list), 2);
+        QCOMPARE(DownloadRequeue::requeueWebPages(list), 2);
 
         QVERIFY(isRequeued(list, 1));
         QCOMPARE(list.type(1), QStringLiteral("xxx"));
@@ -92,8 +92,8 @@ private slots:
     void emptyList_picksNothing()
     {
         DownloadList list;
-        QCOMPARE(DownloadRequeue::重新下载出错项(list), 0);
-        QCOMPARE(DownloadRequeue::重新下载文件类型为HTM和HTML项(list), 0);
+        QCOMPARE(DownloadRequeue::requeueFailed(list), 0);
+        QCOMPARE(DownloadRequeue::requeueWebPages(list), 0);
     }
 };
 

@@ -1,13 +1,9 @@
-#include "core/download/downloadlist.h"
-#include "core/download/downloadscheduler.h"
-#include "core/download/downloadsession.h"
-#include "core/download/singletransfer.h"
 #include "core/base/clock.h"
-#include "core/net/inetcontrol.h"
+#include "core/base/settingscatalogue.h"
 #include "core/base/settingsstore.h"
 #include "core/base/userpaths.h"
-#include "core/base/appstate.h"
-#include "core/base/settingscatalogue.h"
+#include "core/download/downloadengine.h"
+#include "core/download/transferroad.h"
 #include "support/fakesiteprocess.h"
 #include "support/scriptedprompter.h"
 #include "support/testenvironment.h"
@@ -16,37 +12,60 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 using namespace SettingsCatalogue;
 
 namespace {
 
-// The scheduler with its list, both roads' stand-ins and a record of what it asked for.
+// A parallel road that only records what it was asked for.
+class RecordingRoad final : public TransferRoad
+{
+public:
+    QSet<int> loadedSlots;
+    QList<QPair<int, int>> started; // slot, row id
+    QString lastPath;
+
+    int slotCount() const override { return 6; }
+    bool isBusy(int k) const override { return loadedSlots.contains(k); }
+    void start(int k, const TransferJob& job) override
+    {
+        loadedSlots.insert(k);
+        started << qMakePair(k, job.rowId);
+        lastPath = job.targetPath;
+    }
+    void stop(int k) override { loadedSlots.remove(k); }
+};
+
+// The engine with the recording road in place of the parallel slots and the real single
+// road, and a record of the sounds it played.
 struct Bench
 {
-    DownloadList list;
-    DownloadSession session;
-    InetControl inet;
-    SingleTransfer single{list, session, inet};
-    DownloadScheduler scheduler{list, session, inet, single};
     QTemporaryDir dir;
-    QSet<int> loadedSlots;
-    QList<QPair<int, int>> started; // slot, row
+    RecordingRoad* road = new RecordingRoad;
+    DownloadEngine engine{std::unique_ptr<TransferRoad>(road)};
+    DownloadList& list = engine.list();
+    DownloadScheduler& scheduler = engine.scheduler();
+    DownloadSession& session = engine.session();
+    QSet<int>& loadedSlots = road->loadedSlots;
+    QList<QPair<int, int>>& started = road->started;
     QList<int> sounds;
-    int failedRequeues = 0;
-    int pageRequeues = 0;
 
     Bench()
     {
-        scheduler.slotLoaded = [this](int k) { return loadedSlots.contains(k); };
-        scheduler.startSlot = [this](int k, int position, const QString&, const QString&) {
-            loadedSlots.insert(k);
-            started << qMakePair(k, position);
-        };
-        scheduler.unloadSlot = [this](int k) { loadedSlots.remove(k); };
-        scheduler.playSound = [this](int sound) { sounds << sound; };
-        scheduler.redownloadFailed = [this] { ++failedRequeues; };
-        scheduler.redownloadWebPages = [this] { ++pageRequeues; };
+        set([](DownloadOptions& o) {
+            o.maxFileSizeMB = 10;
+            o.method = 2;
+        });
+        QObject::connect(&engine, &DownloadEngine::soundPlayed,
+                         [this](int sound) { sounds << sound; });
+    }
+
+    void set(const std::function<void(DownloadOptions&)>& change)
+    {
+        DownloadOptions options = engine.options();
+        change(options);
+        engine.setOptions(options);
     }
 
     void addRows(int count, const QString& addressBase = QStringLiteral("http://h/"))
@@ -73,11 +92,8 @@ private slots:
 
     void init()
     {
-        resetAppState();
         QFile::remove(UserPaths::settingsFile());
         SettingsStore::reload();
-        appState().maxFileSizeMB = 10;
-        appState().downloadMethod = 2;
         Clock::setInstance(&m_clock);
     }
 
@@ -86,7 +102,7 @@ private slots:
     void tick_emptyListSwitchesOff()
     {
         Bench bench;
-        bench.scheduler.StartDownloads();
+        bench.scheduler.startDownloads();
         QVERIFY(bench.scheduler.isRunning());
         bench.scheduler.schedulerTick();
         QVERIFY(!bench.scheduler.isRunning());
@@ -95,10 +111,10 @@ private slots:
     void tick_pauseCountsFromTheLastTransfer()
     {
         Bench bench;
-        appState().downloadMethod = 1;
+        bench.set([](DownloadOptions& o) { o.method = 1; });
         bench.list.add(m_site.url(QStringLiteral("/dl/file?kind=pdf&ct=application/pdf")),
                        QStringLiteral("a"), {}, bench.dir.path(), {});
-        bench.scheduler.pauseSeconds = 5;
+        bench.set([](DownloadOptions& o) { o.pauseSeconds = 5; });
         bench.session.lastTransferTime = float(m_clock.secondsSinceMidnight());
         bench.scheduler.schedulerTick();
         QCOMPARE(bench.list.state(1), DownloadState::Waiting);
@@ -108,7 +124,7 @@ private slots:
         m_clock.advanceSeconds(2);
         bench.scheduler.schedulerTick();
         QCOMPARE(bench.list.state(1), DownloadState::Completed);
-        QCOMPARE(bench.session.slotItems[1], qint16(1));
+        QCOMPARE(bench.session.slotItems[1], 1);
         QVERIFY(bench.list.folder(1).endsWith(QLatin1Char('/')));
         QVERIFY(QFile::exists(bench.dir.filePath(QStringLiteral("a.pdf"))));
     }
@@ -116,7 +132,7 @@ private slots:
     void tick_singleRoadStartsNothingWhileBusy()
     {
         Bench bench;
-        appState().downloadMethod = 1;
+        bench.set([](DownloadOptions& o) { o.method = 1; });
         bench.addRows(1);
         bench.session.transferBusy = -1;
         m_clock.advanceSeconds(2);
@@ -129,13 +145,13 @@ private slots:
     {
         Bench bench;
         bench.addRows(10);
-        bench.scheduler.threadCount = 3;
+        bench.set([](DownloadOptions& o) { o.threadCount = 3; });
         m_clock.advanceSeconds(2);
         bench.scheduler.schedulerTick();
         const QList<QPair<int, int>> expected{{1, 1}, {2, 2}, {3, 3}};
         QCOMPARE(bench.started, expected);
         QCOMPARE(bench.list.countInState(DownloadState::Downloading), 3);
-        QCOMPARE(bench.session.slotItems[3], qint16(3));
+        QCOMPARE(bench.session.slotItems[3], 3);
         bench.scheduler.schedulerTick();
         QCOMPARE(bench.started.size(), 3); // every slot busy
         bench.loadedSlots.remove(2);
@@ -151,8 +167,8 @@ private slots:
         QVERIFY(present.open(QIODevice::WriteOnly));
         present.write("abc");
         present.close();
-        bench.scheduler.duplicateRule = [] { return DuplicateRule::Skip; };
-        bench.scheduler.threadCount = 1;
+        bench.set([](DownloadOptions& o) { o.duplicateRule = DuplicateRule::Skip; });
+        bench.set([](DownloadOptions& o) { o.threadCount = 1; });
         m_clock.advanceSeconds(2);
         bench.scheduler.schedulerTick();
         QCOMPARE(bench.list.state(1), DownloadState::Completed);
@@ -168,14 +184,10 @@ private slots:
         QFile present(bench.dir.filePath(QStringLiteral("f1.doc")));
         QVERIFY(present.open(QIODevice::WriteOnly));
         present.close();
-        QString startedPath;
-        bench.scheduler.startSlot = [&](int, int, const QString&, const QString& path) {
-            startedPath = path;
-        };
         m_clock.advanceSeconds(2);
         bench.scheduler.schedulerTick();
         QCOMPARE(bench.list.name(1), QStringLiteral("f1[001]"));
-        QCOMPARE(startedPath, bench.dir.filePath(QStringLiteral("f1[001].doc")));
+        QCOMPARE(bench.road->lastPath, bench.dir.filePath(QStringLiteral("f1[001].doc")));
     }
 
     void supervisor_listFinishedStopsWithSound()
@@ -184,8 +196,8 @@ private slots:
         bench.addRows(2);
         bench.list.setState(1, DownloadState::Completed);
         bench.list.setState(2, DownloadState::Failed);
-        bench.scheduler.sounds = true;
-        bench.scheduler.StartDownloads();
+        bench.set([](DownloadOptions& o) { o.sounds = true; });
+        bench.scheduler.startDownloads();
         QSignalSpy enabled(&bench.scheduler, &DownloadScheduler::downloadAllEnabledChanged);
         QSignalSpy running(&bench.scheduler, &DownloadScheduler::runningChanged);
         bench.scheduler.supervisorTick();
@@ -201,7 +213,7 @@ private slots:
         bench.addRows(1);
         bench.scheduler.supervisorTick();
         QVERIFY(!bench.scheduler.isRunning());
-        bench.scheduler.autoStart = true;
+        bench.set([](DownloadOptions& o) { o.autoStart = true; });
         bench.scheduler.supervisorTick();
         QVERIFY(bench.scheduler.isRunning());
     }
@@ -222,18 +234,25 @@ private slots:
         QFETCH(int, failedRequeues);
         QFETCH(int, pageRequeues);
         Bench bench;
-        bench.addRows(1);
+        bench.addRows(3);
         bench.list.setState(1, DownloadState::Completed);
-        bench.scheduler.autoRedownload = true;
-        bench.scheduler.redownloadWhat = what;
-        bench.scheduler.sounds = true;
-        bench.scheduler.StartDownloads();
+        bench.list.setState(2, DownloadState::Failed);
+        bench.list.setState(3, DownloadState::Completed);
+        bench.list.setType(3, QStringLiteral("htm"));
+        bench.set([](DownloadOptions& o) { o.autoRedownload = true; });
+        bench.set([what](DownloadOptions& o) { o.redownloadWhat = what; });
+        bench.set([](DownloadOptions& o) { o.sounds = true; });
+        bench.scheduler.startDownloads();
         // Nothing failed and the list is finished: off (with sound) and on again each tick.
         bench.scheduler.supervisorTick();
         QVERIFY(bench.scheduler.isRunning());
         QCOMPARE(bench.sounds, QList<int>{102});
-        QCOMPARE(bench.failedRequeues, failedRequeues);
-        QCOMPARE(bench.pageRequeues, pageRequeues);
+        // Each walk that ran put its row back in the queue.
+        QCOMPARE(int(bench.list.state(2) == DownloadState::Waiting), failedRequeues);
+        QCOMPARE(int(bench.list.state(3) == DownloadState::Waiting), pageRequeues);
+        // Their transfers end again, so the list is finished once more.
+        bench.list.setState(2, DownloadState::Failed);
+        bench.list.setState(3, DownloadState::Completed);
         bench.scheduler.supervisorTick();
         QCOMPARE(bench.sounds, (QList<int>{102, 102}));
     }
@@ -259,10 +278,10 @@ private slots:
             bench.list.setState(i, DownloadState::Failed);
         for (int i = failed + 1; i <= failed + pages; ++i)
             bench.list.setType(i, i % 2 ? QStringLiteral("HTM") : QStringLiteral("html"));
-        QCOMPARE(bench.scheduler.CountErrorAndPageItems(), failed + pages);
-        bench.scheduler.stopOnFailures = true;
-        bench.scheduler.sounds = true;
-        bench.scheduler.StartDownloads();
+        QCOMPARE(bench.scheduler.errorAndPageCount(), failed + pages);
+        bench.set([](DownloadOptions& o) { o.stopOnFailures = true; });
+        bench.set([](DownloadOptions& o) { o.sounds = true; });
+        bench.scheduler.startDownloads();
         bench.scheduler.supervisorTick();
         QCOMPARE(bench.scheduler.isRunning(), !stops);
         QCOMPARE(bench.sounds, stops ? QList<int>{102} : QList<int>{});
@@ -272,20 +291,20 @@ private slots:
     {
         Bench bench;
         bench.addRows(1);
-        bench.scheduler.threadCount = 2;
+        bench.set([](DownloadOptions& o) { o.threadCount = 2; });
         bench.loadedSlots.insert(2);
-        bench.scheduler.StartDownloads();
+        bench.scheduler.startDownloads();
         bench.scheduler.supervisorTick();
         QCOMPARE(bench.session.transferBusy, qint16(-1));
         bench.loadedSlots.clear();
         bench.scheduler.supervisorTick();
         QCOMPARE(bench.session.transferBusy, qint16(0));
 
-        appState().downloadMethod = 1;
+        bench.set([](DownloadOptions& o) { o.method = 1; });
         bench.session.transferBusy = -1;
         bench.scheduler.supervisorTick(); // scheduler on: unchanged
         QCOMPARE(bench.session.transferBusy, qint16(-1));
-        bench.scheduler.StopAllDownloads();
+        bench.scheduler.stopAllDownloads();
         bench.session.transferBusy = -1;
         bench.scheduler.supervisorTick();
         QCOMPARE(bench.session.transferBusy, qint16(0));
@@ -299,19 +318,19 @@ private slots:
         bench.list.setPercentText(1, QStringLiteral("40%"));
         bench.list.setState(2, DownloadState::Downloading);
         bench.loadedSlots = {1, 2};
-        bench.scheduler.autoStart = true;
-        bench.scheduler.autoRedownload = true;
+        bench.set([](DownloadOptions& o) { o.autoStart = true; });
+        bench.set([](DownloadOptions& o) { o.autoRedownload = true; });
         bench.session.transferBusy = -1;
-        bench.scheduler.StartDownloads();
+        bench.scheduler.startDownloads();
         QSignalSpy cleared(&bench.scheduler, &DownloadScheduler::automaticOptionsCleared);
-        bench.scheduler.StopAllDownloads();
+        bench.scheduler.stopAllDownloads();
         QVERIFY(!bench.scheduler.isRunning());
         QVERIFY(bench.loadedSlots.isEmpty());
         QCOMPARE(bench.list.state(1), DownloadState::Failed);
         QCOMPARE(bench.list.percentText(1), QStringLiteral("40%"));
         QCOMPARE(bench.list.state(2), DownloadState::Failed);
         QCOMPARE(bench.list.state(3), DownloadState::Waiting);
-        QVERIFY(!bench.scheduler.autoStart && !bench.scheduler.autoRedownload);
+        QVERIFY(!bench.engine.options().autoStart && !bench.engine.options().autoRedownload);
         QCOMPARE(cleared.size(), 1);
         QCOMPARE(bench.session.transferBusy, qint16(0));
     }
@@ -319,12 +338,12 @@ private slots:
     void stop_endsARunningSingleTransferAsCancelled()
     {
         Bench bench;
-        appState().downloadMethod = 1;
+        bench.set([](DownloadOptions& o) { o.method = 1; });
         bench.list.add(m_site.url(QStringLiteral("/dl/stall")), QStringLiteral("s"), {},
                        bench.dir.path(), {});
-        QTimer::singleShot(500, &bench.scheduler, [&bench] { bench.scheduler.StopAllDownloads(); });
+        QTimer::singleShot(500, &bench.scheduler, [&bench] { bench.scheduler.stopAllDownloads(); });
         m_clock.advanceSeconds(2);
-        bench.scheduler.StartDownloads();
+        bench.scheduler.startDownloads();
         bench.scheduler.schedulerTick();
         QCOMPARE(bench.list.state(1), DownloadState::Failed);
         QCOMPARE(bench.list.sizeText(1), QStringLiteral("下载取消"));
@@ -333,11 +352,11 @@ private slots:
 
     void method_switchAndLabel()
     {
-        appState().downloadMethod = 2;
-        QCOMPARE(DownloadScheduler::switchDownloadMethod(), qint16(1));
-        QCOMPARE(DownloadScheduler::methodLabel(appState().downloadMethod),
+        Bench bench;
+        QCOMPARE(bench.engine.switchDownloadMethod(), 1);
+        QCOMPARE(DownloadScheduler::methodLabel(bench.engine.options().method),
                  QStringLiteral("下载方式：1"));
-        QCOMPARE(DownloadScheduler::switchDownloadMethod(), qint16(2));
+        QCOMPARE(bench.engine.switchDownloadMethod(), 2);
     }
 
     void load_readsSettings_data()
@@ -359,16 +378,17 @@ private slots:
         write(ProxyPort, QStringLiteral("3128"));
         write(MaxFileSizeMB, QStringLiteral("2.5"));
         Bench bench;
-        bench.scheduler.pauseSeconds = 9;
-        QCOMPARE(bench.scheduler.load(), expectedIndex);
-        QCOMPARE(appState().downloadMethod, qint16(method.toInt()));
-        QCOMPARE(bench.scheduler.threadCount, expectedIndex + 1);
-        QCOMPARE(appState().proxyEnabled, qint16(1));
-        QCOMPARE(appState().proxyAddress, QStringLiteral("127.0.0.1"));
-        QCOMPARE(appState().proxyPort, QStringLiteral("3128"));
-        QCOMPARE(appState().maxFileSizeMB, 2.5);
-        QCOMPARE(bench.scheduler.pauseSeconds, 0);
-        QVERIFY(bench.scheduler.Timer1.isActive());
+        bench.set([](DownloadOptions& o) { o.pauseSeconds = 9; });
+        QCOMPARE(bench.engine.loadWindowSettings(), expectedIndex);
+        const DownloadOptions& options = bench.engine.options();
+        QCOMPARE(options.method, method.toInt());
+        QCOMPARE(options.threadCount, expectedIndex + 1);
+        QVERIFY(options.proxyEnabled);
+        QCOMPARE(options.proxyAddress, QStringLiteral("127.0.0.1"));
+        QCOMPARE(options.proxyPort, QStringLiteral("3128"));
+        QCOMPARE(options.maxFileSizeMB, 2.5);
+        QCOMPARE(options.pauseSeconds, 0);
+        QVERIFY(bench.scheduler.supervising());
         QCOMPARE(double(bench.session.lastTransferTime),
                  double(float(m_clock.secondsSinceMidnight())));
     }
@@ -389,13 +409,16 @@ private slots:
         prompter.expectMessage(DownloadScheduler::unloadQuestion(), PromptAnswer(answer));
         Bench bench;
         bench.addRows(1);
-        bench.scheduler.Timer1.start();
-        appState().downloadMethod = 1;
-        QCOMPARE(bench.scheduler.unload(DuplicateRule::Skip, 3), closes);
+        bench.scheduler.startSupervising();
+        bench.set([](DownloadOptions& o) {
+            o.method = 1;
+            o.duplicateRule = DuplicateRule::Skip;
+        });
+        QCOMPARE(bench.engine.unloadWindow(3), closes);
         QVERIFY(prompter.allAnswered());
         QCOMPARE(readText(DuplicateNamePolicy), QStringLiteral("跳过"));
         QCOMPARE(readText(DownloadMethod), QStringLiteral("1"));
-        QCOMPARE(bench.scheduler.Timer1.isActive(), !closes);
+        QCOMPARE(bench.scheduler.supervising(), !closes);
         QCOMPARE(readText(ThreadCount), closes ? QStringLiteral("3") : QStringLiteral("2"));
     }
 
@@ -405,7 +428,7 @@ private slots:
         Bench bench;
         bench.addRows(1);
         bench.list.setState(1, DownloadState::Completed);
-        QVERIFY(bench.scheduler.unload(DuplicateRule::Rename, 0));
+        QVERIFY(bench.engine.unloadWindow(0));
         QVERIFY(prompter.shownMessages().isEmpty());
     }
 };

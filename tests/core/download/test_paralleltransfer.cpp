@@ -1,9 +1,7 @@
-#include "core/download/downloadlist.h"
-#include "core/download/downloadsession.h"
-#include "core/download/paralleltransfer.h"
 #include "core/base/clock.h"
+#include "core/download/candidateaddresses.h"
+#include "core/download/downloadengine.h"
 #include "core/net/downloader.h"
-#include "core/base/appstate.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
 
@@ -12,7 +10,29 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-class TestParallelDownload : public QObject
+namespace {
+
+// The Downloader slots inside their engine, which applies what they report to the list.
+struct Parallel
+{
+    DownloadEngine engine;
+    DownloadList& list = engine.list();
+    DownloadSession& session = engine.session();
+    ParallelTransfer& road = *engine.parallel();
+
+    Parallel() { setMaxMB(10); }
+
+    void setMaxMB(double megabytes)
+    {
+        DownloadOptions options = engine.options();
+        options.maxFileSizeMB = megabytes;
+        engine.setOptions(options);
+    }
+};
+
+} // namespace
+
+class TestParallelTransfer : public QObject
 {
     Q_OBJECT
 
@@ -27,12 +47,11 @@ class TestParallelDownload : public QObject
                      QStringLiteral("bin"), folder + QLatin1Char('/'), {});
     }
 
-    // Starts row `position` in slot k the way the scheduler does.
-    void start(ParallelTransfer& road, DownloadList& list, DownloadSession& session, int k,
-               int position, const QString& path)
+    // Starts row `position` in slot k the way the scheduler does, fetching path.
+    void start(Parallel& bench, int k, int position, const QString& path)
     {
-        session.slotItems[size_t(k)] = qint16(position);
-        road.多线程下载(k, position, m_site.url(path), list.fullPath(position));
+        bench.list.setAddresses(position, m_site.url(path));
+        bench.engine.scheduler().startInSlot(k, position, bench.list.fullPath(position));
     }
 
     QStringList leftovers() const
@@ -46,8 +65,6 @@ private slots:
 
     void init()
     {
-        resetAppState();
-        appState().maxFileSizeMB = 10;
         QDir(m_dir.path()).removeRecursively();
         QDir().mkpath(m_dir.path());
     }
@@ -70,7 +87,7 @@ private slots:
     {
         QFETCH(QString, addresses);
         QFETCH(QString, chosen);
-        QCOMPARE(ParallelTransfer::选择url(addresses), chosen);
+        QCOMPARE(CandidateAddresses::firstCandidate(addresses), chosen);
     }
 
     void swapAddresses_data()
@@ -90,7 +107,7 @@ private slots:
         QFETCH(QStringList, rotations);
         QString current = addresses;
         for (const QString& expected : rotations) {
-            current = ParallelTransfer::对调url(current);
+            current = CandidateAddresses::rotateCandidates(current);
             QCOMPARE(current, expected);
         }
     }
@@ -111,12 +128,13 @@ private slots:
         QFETCH(qint64, read);
         QFETCH(qint64, total);
         QFETCH(QStringList, texts);
-        DownloadList list;
-        DownloadSession session;
+        Parallel bench;
+        DownloadList& list = bench.list;
+        DownloadSession& session = bench.session;
         fill(list, m_dir.path(), 1);
         list.setState(1, DownloadState::Downloading);
         session.slotItems[2] = 1;
-        ParallelTransfer road(list, session);
+        ParallelTransfer& road = bench.road;
         road.onDownloadProgress(2, read, total);
         QCOMPARE((QStringList{list.sizeText(1), list.receivedText(1), list.percentText(1)}), texts);
         QCOMPARE(list.state(1), DownloadState::Downloading);
@@ -140,13 +158,14 @@ private slots:
         QFETCH(qint64, total);
         QFETCH(int, state);
         QFETCH(QString, percent);
-        DownloadList list;
-        DownloadSession session;
+        Parallel bench;
+        DownloadList& list = bench.list;
+        DownloadSession& session = bench.session;
         fill(list, m_dir.path(), 1);
         list.setState(1, DownloadState::Downloading);
         session.slotItems[1] = 1;
-        ParallelTransfer road(list, session);
-        QSignalSpy panel(&road, &ParallelTransfer::panelText);
+        ParallelTransfer& road = bench.road;
+        QSignalSpy panel(&bench.engine, &DownloadEngine::panelText);
         road.onDownloadComplete(1, read, total);
         QCOMPARE(int(list.state(1)), state);
         QCOMPARE(list.percentText(1), percent);
@@ -157,12 +176,13 @@ private slots:
 
     void error_failsRowKeepingTexts()
     {
-        DownloadList list;
-        DownloadSession session;
+        Parallel bench;
+        DownloadList& list = bench.list;
+        DownloadSession& session = bench.session;
         fill(list, m_dir.path(), 1);
         list.setState(1, DownloadState::Downloading);
         session.slotItems[3] = 1;
-        ParallelTransfer road(list, session);
+        ParallelTransfer& road = bench.road;
         road.onDownloadProgress(3, 40, 100);
         road.onDownloadError(3);
         QCOMPARE(list.state(1), DownloadState::Failed);
@@ -172,13 +192,14 @@ private slots:
 
     void elementZeroAndEmptySlots_changeNothing()
     {
-        DownloadList list;
-        DownloadSession session;
+        Parallel bench;
+        DownloadList& list = bench.list;
+        DownloadSession& session = bench.session;
         fill(list, m_dir.path(), 1);
         list.setState(1, DownloadState::Downloading);
         session.slotItems[0] = 1; // never consulted
         session.slotItems[4] = 7; // no such row
-        ParallelTransfer road(list, session);
+        ParallelTransfer& road = bench.road;
         for (int k : {0, 4, 5}) {
             road.onDownloadProgress(k, 50, 100);
             road.onDownloadComplete(k, 100, 100);
@@ -188,17 +209,17 @@ private slots:
         QVERIFY(list.item(1).untried());
         QCOMPARE(session.lastTransferTime, 0.0f);
         QVERIFY(road.isLoaded(0));
-        QCOMPARE(road.CountDownloaderControls(), 1);
+        QCOMPARE(road.loadedElementCount(), 1);
     }
 
     void sizeLimit_announcedTotalAboveLimit_skipsAndFreesSlot()
     {
-        DownloadList list;
-        DownloadSession session;
+        Parallel bench;
+        DownloadList& list = bench.list;
         fill(list, m_dir.path(), 1);
-        appState().maxFileSizeMB = 0.01; // about 10 KB
-        ParallelTransfer road(list, session);
-        start(road, list, session, 1, 1, QStringLiteral("/dl/file?kind=pdf&size=50000"));
+        bench.setMaxMB(0.01); // about 10 KB
+        ParallelTransfer& road = bench.road;
+        start(bench, 1, 1, QStringLiteral("/dl/file?kind=pdf&size=50000"));
         QVERIFY(road.isLoaded(1));
         QTRY_VERIFY_WITH_TIMEOUT(list.state(1) == DownloadState::Completed, 10000);
         QCOMPARE(list.percentText(1), QStringLiteral("大文件，跳过"));
@@ -210,20 +231,21 @@ private slots:
 
     void threeSlots_finishTogether_eachOwnRow()
     {
-        DownloadList list;
-        DownloadSession session;
+        Parallel bench;
+        DownloadList& list = bench.list;
+        DownloadSession& session = bench.session;
         fill(list, m_dir.path(), 3);
-        ParallelTransfer road(list, session);
+        ParallelTransfer& road = bench.road;
         const float before = float(Clock::instance().secondsSinceMidnight());
-        start(road, list, session, 1, 1, QStringLiteral("/dl/file?kind=pdf&size=3000"));
-        start(road, list, session, 2, 2, QStringLiteral("/dl/file?kind=doc&size=4000"));
-        start(road, list, session, 3, 3, QStringLiteral("/dl/file?kind=text&size=5000&nolen=1"));
-        QCOMPARE(road.CountDownloaderControls(), 4);
+        start(bench, 1, 1, QStringLiteral("/dl/file?kind=pdf&size=3000"));
+        start(bench, 2, 2, QStringLiteral("/dl/file?kind=doc&size=4000"));
+        start(bench, 3, 3, QStringLiteral("/dl/file?kind=text&size=5000&nolen=1"));
+        QCOMPARE(road.loadedElementCount(), 4);
         QCOMPARE(session.transferBusy, qint16(-1));
         for (int position = 1; position <= 3; ++position)
             QCOMPARE(list.state(position), DownloadState::Downloading);
 
-        QTRY_COMPARE_WITH_TIMEOUT(road.CountDownloaderControls(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(road.loadedElementCount(), 1, 10000);
         const QStringList sizes{"3000", "4000", "5000"};
         const QStringList types{"pdf", "doc", "bin"};
         for (int position = 1; position <= 3; ++position) {
@@ -253,11 +275,11 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(int, state);
-        DownloadList list;
-        DownloadSession session;
+        Parallel bench;
+        DownloadList& list = bench.list;
         fill(list, m_dir.path(), 1);
-        ParallelTransfer road(list, session);
-        start(road, list, session, 1, 1, path);
+        ParallelTransfer& road = bench.road;
+        start(bench, 1, 1, path);
         QTRY_VERIFY_WITH_TIMEOUT(!road.isLoaded(1), 10000);
         QCOMPARE(int(list.state(1)), state);
         QTest::qWait(50);
@@ -266,20 +288,65 @@ private slots:
 
     void unloadAll_stopsEveryElement()
     {
-        DownloadList list;
-        DownloadSession session;
+        Parallel bench;
+        DownloadList& list = bench.list;
         fill(list, m_dir.path(), 2);
-        ParallelTransfer road(list, session);
-        start(road, list, session, 1, 1, QStringLiteral("/dl/stall"));
-        start(road, list, session, 2, 2, QStringLiteral("/dl/stall"));
-        QCOMPARE(road.CountDownloaderControls(), 3);
+        ParallelTransfer& road = bench.road;
+        start(bench, 1, 1, QStringLiteral("/dl/stall"));
+        start(bench, 2, 2, QStringLiteral("/dl/stall"));
+        QCOMPARE(road.loadedElementCount(), 3);
         road.unloadAll();
         road.unload(5); // not loaded: passed over
-        QCOMPARE(road.CountDownloaderControls(), 1);
+        QCOMPARE(road.loadedElementCount(), 1);
         QTest::qWait(100);
         QCOMPARE(leftovers(), QStringList());
     }
+
+    void rowMovedDuringTransfer_resultLandsOnItsRow()
+    {
+        Parallel bench;
+        fill(bench.list, m_dir.path(), 2);
+        start(bench, 1, 2, QStringLiteral("/dl/file?kind=pdf&size=3000"));
+        bench.list.move(2, 1); // the transferring row is first now
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
+        QCOMPARE(bench.list.name(1), QStringLiteral("row2"));
+        QCOMPARE(bench.list.state(1), DownloadState::Completed);
+        QCOMPARE(bench.list.percentText(1), QStringLiteral("100%"));
+        QCOMPARE(bench.list.type(1), QStringLiteral("pdf"));
+        QCOMPARE(bench.list.state(2), DownloadState::Waiting);
+        QVERIFY(bench.list.item(2).untried());
+    }
+
+    void rowRemovedDuringTransfer_resultIsDropped()
+    {
+        Parallel bench;
+        fill(bench.list, m_dir.path(), 2);
+        QSignalSpy ended(&bench.engine, &DownloadEngine::transferEnded);
+        start(bench, 1, 1, QStringLiteral("/dl/file?kind=pdf&size=3000"));
+        bench.list.removeAt(1);
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
+        QCOMPARE(bench.list.count(), 1);
+        QCOMPARE(bench.list.name(1), QStringLiteral("row2"));
+        QCOMPARE(bench.list.state(1), DownloadState::Waiting);
+        QVERIFY(bench.list.item(1).untried());
+        QCOMPARE(ended.count(), 0);
+    }
+
+    void error_descriptionReachesTheResult()
+    {
+        Parallel bench;
+        fill(bench.list, m_dir.path(), 1);
+        QSignalSpy finished(&bench.road, &TransferRoad::finished);
+        bench.session.slotItems[3] = bench.list.idAt(1);
+        bench.road.onDownloadError(3, QStringLiteral("连接被重置"));
+        QCOMPARE(finished.count(), 1);
+        const auto result = finished.first().at(0).value<TransferResult>();
+        QCOMPARE(result.rowId, bench.list.idAt(1));
+        QCOMPARE(result.status, TransferStatus::Failed);
+        QCOMPARE(result.errorText, QStringLiteral("连接被重置"));
+        QCOMPARE(bench.list.state(1), DownloadState::Failed);
+    }
 };
 
-ZIYUAN_CORE_TEST_MAIN(TestParallelDownload)
+ZIYUAN_CORE_TEST_MAIN(TestParallelTransfer)
 #include "test_paralleltransfer.moc"

@@ -1,41 +1,52 @@
-#include "core/download/downloadlist.h"
-#include "core/download/downloadsession.h"
-#include "core/download/singletransfer.h"
 #include "core/base/clock.h"
-#include "core/net/inetcontrol.h"
-#include "core/base/appstate.h"
+#include "core/download/downloadengine.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
 
-// One road with its own list, as the download window holds them.
+// The single road inside its engine, which applies what the road reports to the list.
 struct Road
 {
-    DownloadList list;
-    DownloadSession session;
-    InetControl inet;
-    SingleTransfer download{list, session, inet};
+    DownloadEngine engine;
+    DownloadList& list = engine.list();
+    DownloadSession& session = engine.session();
+    InetControl& inet = engine.inet();
     QList<int> ended;
 
     Road()
     {
-        download.onTransferEnded = [this](int position) { ended << position; };
+        DownloadOptions options = engine.options();
+        options.maxFileSizeMB = 10;
+        engine.setOptions(options);
+        QObject::connect(&engine, &DownloadEngine::transferEnded,
+                         [this](const TransferResult& result) { ended << result.rowId; });
     }
 
-    // Adds the row and runs it as the scheduler does.
+    void setRule(DuplicateRule rule)
+    {
+        DownloadOptions options = engine.options();
+        options.duplicateRule = rule;
+        engine.setOptions(options);
+    }
+
+    // Runs the row on the single road as the scheduler does.
+    void runRow(int position) { engine.single().start(1, engine.scheduler().jobFor(position)); }
+
+    // Adds the row and runs it.
     void run(const QString& address, const QString& folder, const QString& type = {},
              const QString& referer = {})
     {
         list.add(address, QStringLiteral("a"), type, folder, referer);
         list.setState(1, DownloadState::Downloading);
-        download.Inet下载当前文件(1);
+        runRow(1);
     }
 };
 
@@ -70,7 +81,7 @@ void unlockFile(const QString& path)
 
 } // namespace
 
-class TestInetDownload : public QObject
+class TestSingleTransfer : public QObject
 {
     Q_OBJECT
 
@@ -79,12 +90,6 @@ private:
 
 private slots:
     void initTestCase() { QVERIFY(m_site.start()); }
-
-    void init()
-    {
-        resetAppState();
-        appState().maxFileSizeMB = 10;
-    }
 
     void cleanup() { Clock::setInstance(nullptr); }
 
@@ -117,7 +122,7 @@ private slots:
         QFETCH(int, port);
         QFETCH(int, protocol);
         const InetConnection c = SingleTransfer::connectionFor(
-            address, qint16(proxyEnabled), QStringLiteral("10.0.0.1"), QStringLiteral("3128"));
+            address, proxyEnabled == 1, QStringLiteral("10.0.0.1"), QStringLiteral("3128"));
         QCOMPARE(c.accessType, accessType);
         QCOMPARE(c.proxy, proxy);
         QCOMPARE(c.remotePort, port);
@@ -141,7 +146,7 @@ private slots:
     {
         QFETCH(QString, header);
         QFETCH(QString, expected);
-        QCOMPARE(SingleTransfer::从网络文件Header获取ContentDisposition(header), expected);
+        QCOMPARE(SingleTransfer::contentDispositionFromHeader(header), expected);
     }
 
     void dispositionExtension_data()
@@ -175,7 +180,7 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(QString, expected);
-        QCOMPARE(SingleTransfer::从下载头信息ContentDisposition获取文件名(value), expected);
+        QCOMPARE(SingleTransfer::extensionFromContentDisposition(value), expected);
     }
 
     void stateText_data()
@@ -371,8 +376,8 @@ private slots:
         Clock::setInstance(&clock);
         QTemporaryDir dir;
         Road road;
-        QTimer::singleShot(500, &road.download, [&clock] { clock.advanceSeconds(119); });
-        QTimer::singleShot(2000, &road.download, [&road, &clock] {
+        QTimer::singleShot(500, &road.engine, [&clock] { clock.advanceSeconds(119); });
+        QTimer::singleShot(2000, &road.engine, [&road, &clock] {
             QCOMPARE(road.list.state(1), DownloadState::Downloading); // 119 s: still waiting
             clock.advanceSeconds(2);
         });
@@ -389,7 +394,7 @@ private slots:
         Clock::setInstance(&clock);
         QTemporaryDir dir;
         Road road;
-        QTimer::singleShot(300, &road.download, [&clock] { clock.advanceSeconds(31); });
+        QTimer::singleShot(300, &road.engine, [&clock] { clock.advanceSeconds(31); });
         road.run(m_site.url(QStringLiteral("/dl/noanswer")), dir.path(), QStringLiteral("pdf"));
         QCOMPARE(road.list.state(1), DownloadState::Failed);
         QVERIFY(road.list.item(1).untried());
@@ -401,7 +406,7 @@ private slots:
     {
         QTemporaryDir dir;
         Road road;
-        QTimer::singleShot(500, &road.download, [&road] {
+        QTimer::singleShot(500, &road.engine, [&road] {
             road.inet.Cancel();
             road.session.transferBusy = 0;
         });
@@ -443,7 +448,7 @@ private slots:
         old.write("old");
         old.close();
         Road road;
-        road.download.duplicateRule = [rule] { return DuplicateRule(rule); };
+        road.setRule(DuplicateRule(rule));
         road.run(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=500&ct=application/pdf")),
                  dir.path(), QStringLiteral("pdf"));
         QCOMPARE(road.list.state(1), DownloadState::Completed);
@@ -463,7 +468,7 @@ private slots:
         if (!lockFile(old))
             QSKIP("cannot make a file undeletable here");
         Road road;
-        road.download.duplicateRule = [] { return DuplicateRule::Overwrite; };
+        road.setRule(DuplicateRule::Overwrite);
         road.run(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=500&ct=application/pdf")),
                  dir.path(), QStringLiteral("pdf"));
         unlockFile(old);
@@ -484,12 +489,41 @@ private slots:
         road.list.setName(1, QStringLiteral("../../escaped"));
         road.list.setType(1, QStringLiteral("/../pdf"));
         road.list.setState(1, DownloadState::Downloading);
-        road.download.Inet下载当前文件(1);
+        road.runRow(1);
         QCOMPARE(road.list.state(1), DownloadState::Completed);
         QCOMPARE(filesIn(dir.path()), QStringList{});
         QCOMPARE(filesIn(folder).size(), 1);
     }
+
+    void webPage_announcedToLoginOnlyWhenAutomatic_data()
+    {
+        QTest::addColumn<bool>("autoLogin");
+        QTest::newRow("automatic login on") << true;
+        QTest::newRow("automatic login off") << false;
+    }
+
+    void webPage_announcedToLoginOnlyWhenAutomatic()
+    {
+        QFETCH(bool, autoLogin);
+        QTemporaryDir dir;
+        Road road;
+        DownloadOptions options = road.engine.options();
+        options.autoLogin = autoLogin;
+        options.sounds = true;
+        road.engine.setOptions(options);
+        QSignalSpy arrived(&road.engine, &DownloadEngine::webPageArrived);
+        QSignalSpy sounds(&road.engine, &DownloadEngine::soundPlayed);
+        road.run(m_site.url(QStringLiteral("/dl/file?kind=html&ct=text/html")), dir.path(),
+                 QStringLiteral("doc"));
+        QCOMPARE(road.list.type(1), QStringLiteral("htm"));
+        QCOMPARE(road.list.state(1), DownloadState::Completed);
+        QCOMPARE(arrived.count(), autoLogin ? 1 : 0);
+        if (autoLogin)
+            QCOMPARE(arrived.first().at(0).toInt(), road.list.idAt(1));
+        QCOMPARE(sounds.count(), 1);
+        QCOMPARE(sounds.first().at(0).toInt(), 101);
+    }
 };
 
-ZIYUAN_CORE_TEST_MAIN(TestInetDownload)
+ZIYUAN_CORE_TEST_MAIN(TestSingleTransfer)
 #include "test_singletransfer.moc"

@@ -120,14 +120,14 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
         QTemporaryDir dir;
-        QCOMPARE(打开文件判断文件类型(writeFile(dir, QStringLiteral("f.bin"), bytes)), expected);
+        QCOMPARE(detectFileType(writeFile(dir, QStringLiteral("f.bin"), bytes)), expected);
     }
 
     void detect_missingFileOrFolderGivesEmpty()
     {
         QTemporaryDir dir;
-        QCOMPARE(打开文件判断文件类型(dir.filePath(QStringLiteral("none.pdf"))), QString());
-        QCOMPARE(打开文件判断文件类型(dir.path()), QString());
+        QCOMPARE(detectFileType(dir.filePath(QStringLiteral("none.pdf"))), QString());
+        QCOMPARE(detectFileType(dir.path()), QString());
     }
 
     void correct_data()
@@ -171,7 +171,7 @@ private slots:
         if (takenAlready)
             writeFile(dir, QStringLiteral("report.pdf"), "other");
 
-        QCOMPARE(CorrectFileType(list, 1), expectedResult);
+        QCOMPARE(correctFileType(list, 1), expectedResult);
         QCOMPARE(list.name(1), expectedName);
         QCOMPARE(list.type(1), expectedType);
         QVERIFY(QFile::exists(list.fullPath(1)));
@@ -184,8 +184,8 @@ private slots:
         DownloadList list;
         list.add(QStringLiteral("http://h/a"), QStringLiteral("gone"), QStringLiteral("doc"),
                  dir.path() + QLatin1Char('/'), {});
-        QVERIFY(!CorrectFileType(list, 1));
-        QVERIFY(!CorrectFileType(list, 2)); // no such row
+        QVERIFY(!correctFileType(list, 1));
+        QVERIFY(!correctFileType(list, 2)); // no such row
         QCOMPARE(list.type(1), QStringLiteral("doc"));
     }
 

@@ -1,8 +1,8 @@
-#include "core/download/downloadlist.h"
-#include "core/files/savednaming.h"
-#include "core/base/settingsstore.h"
-#include "core/base/appstate.h"
 #include "core/base/settingscatalogue.h"
+#include "core/base/settingsstore.h"
+#include "core/download/downloadlist.h"
+#include "core/download/downloadoptions.h"
+#include "core/files/savednaming.h"
 #include "support/testenvironment.h"
 
 #include <QFile>
@@ -82,7 +82,7 @@ private slots:
                 touch(dir.filePath(file));
         }
         QString newName;
-        QCOMPARE(重命名保存路径(dir.path(), name, type, DuplicateRule::Rename, &newName),
+        QCOMPARE(savePathUnderRule(dir.path(), name, type, DuplicateRule::Rename, &newName),
                  dir.path() + QLatin1Char('/') + expectedFile);
         QCOMPARE(newName, expectedName);
     }
@@ -92,8 +92,8 @@ private slots:
         QTemporaryDir dir;
         touch(dir.filePath(QStringLiteral("a.doc")));
         QString newName;
-        QCOMPARE(重命名保存路径(dir.path() + QLatin1Char('/'), QStringLiteral("a"),
-                                QStringLiteral("doc"), DuplicateRule::Overwrite, &newName),
+        QCOMPARE(savePathUnderRule(dir.path() + QLatin1Char('/'), QStringLiteral("a"),
+                                   QStringLiteral("doc"), DuplicateRule::Overwrite, &newName),
                  dir.filePath(QStringLiteral("a.doc")));
         QCOMPARE(newName, QStringLiteral("a"));
     }
@@ -120,7 +120,7 @@ private slots:
         DownloadList list;
         list.add(QStringLiteral("http://h/a"), QStringLiteral("a"), QStringLiteral("doc"),
                  dir.path(), {});
-        QCOMPARE(确定是需要下载(list, 1, DuplicateRule(rule)), expected);
+        QCOMPARE(needsDownload(list, 1, DuplicateRule(rule)), expected);
         if (expected) {
             QCOMPARE(list.state(1), DownloadState::Waiting);
             QVERIFY(list.item(1).untried());
@@ -148,7 +148,9 @@ private slots:
         QFETCH(int, expected);
         SettingsCatalogue::write(SettingsCatalogue::DuplicateNamePolicy, stored);
         QCOMPARE(int(loadStoredRule()), expected);
-        QCOMPARE(appState().duplicateNamePolicy, stored);
+        // Loading leaves the stored text alone; the engine's options read the same rule.
+        QCOMPARE(SettingsCatalogue::readText(SettingsCatalogue::DuplicateNamePolicy), stored);
+        QCOMPARE(int(DownloadOptions::fromSettings().duplicateRule), expected);
     }
 
     void storedRule_savedAsCaption()
@@ -156,7 +158,7 @@ private slots:
         storeRule(DuplicateRule::Overwrite);
         QCOMPARE(SettingsCatalogue::readText(SettingsCatalogue::DuplicateNamePolicy),
                  QStringLiteral("覆盖"));
-        QCOMPARE(appState().duplicateNamePolicy, QStringLiteral("覆盖"));
+        QCOMPARE(DownloadOptions::fromSettings().duplicateRule, DuplicateRule::Overwrite);
         QCOMPARE(int(loadStoredRule()), int(DuplicateRule::Overwrite));
     }
 };

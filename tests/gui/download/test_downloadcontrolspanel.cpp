@@ -1,20 +1,20 @@
-#include "gui/download/downloadcontrolspanel.h"
-#include "core/download/downloadscheduler.h"
-#include "core/download/downloadengine.h"
-#include "gui/download/downloadwindow.h"
-#include "gui/platform/windowregistry.h"
-#include "core/net/inetcontrol.h"
+#include "core/base/settingscatalogue.h"
 #include "core/base/settingsstore.h"
 #include "core/base/userpaths.h"
-#include "core/base/appstate.h"
-#include "core/base/settingscatalogue.h"
-#include "support/scriptedprompter.h"
+#include "core/download/downloadengine.h"
+#include "core/download/downloadscheduler.h"
+#include "core/net/inetcontrol.h"
+#include "gui/download/downloadcontrolspanel.h"
+#include "gui/download/downloadwindow.h"
+#include "gui/platform/windowregistry.h"
 #include "support/guitestmain.h"
+#include "support/scriptedprompter.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,19 +22,27 @@
 
 using namespace SettingsCatalogue;
 
-class TestDownloadControls : public QObject
+class TestDownloadControlsPanel : public QObject
 {
     Q_OBJECT
 
 private:
     std::unique_ptr<DownloadEngine> m_engine;
-    fFileDownload* m_window = nullptr;
-    DownloadControls* controls() const { return m_window->transfer(); }
+    DownloadWindow* m_window = nullptr;
+
+    // A control of the window's panel, by its role name.
+    template <class T> T* control(const char* name) const
+    {
+        T* found = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
 
     void closeWindow()
     {
         if (m_window) {
-            m_window->list()->clear();
+            m_engine->list().clear();
             m_window->close();
             m_window = nullptr;
         }
@@ -43,7 +51,6 @@ private:
 private slots:
     void init()
     {
-        resetAppState();
         QFile::remove(UserPaths::settingsFile());
         SettingsStore::reload();
         m_engine = std::make_unique<DownloadEngine>();
@@ -57,36 +64,36 @@ private slots:
 
     void load_freshSettings()
     {
-        m_window = new fFileDownload(*m_engine);
-        QCOMPARE(controls()->Label7->text(), QStringLiteral("下载方式：2"));
-        QCOMPARE(controls()->Combo1->currentText(), QStringLiteral("3"));
-        QVERIFY(controls()->Combo1->isEnabled());
-        QVERIFY(controls()->Option3->isChecked());
-        QCOMPARE(controls()->Combo2->currentIndex(), 0);
-        QCOMPARE(controls()->Combo2->count(), 601);
-        QVERIFY(!controls()->Check4->isChecked());
-        QVERIFY(controls()->scheduler()->Timer1.isActive());
+        m_window = new DownloadWindow(*m_engine);
+        QCOMPARE(control<QLabel>("methodLabel")->text(), QStringLiteral("下载方式：2"));
+        QCOMPARE(control<QComboBox>("threadCombo")->currentText(), QStringLiteral("3"));
+        QVERIFY(control<QComboBox>("threadCombo")->isEnabled());
+        QVERIFY(control<QRadioButton>("renameOption")->isChecked());
+        QCOMPARE(control<QComboBox>("pauseCombo")->currentIndex(), 0);
+        QCOMPARE(control<QComboBox>("pauseCombo")->count(), 601);
+        QVERIFY(!control<QCheckBox>("autoStartCheck")->isChecked());
+        QVERIFY(m_engine->scheduler().supervising());
     }
 
     void command26_switchesTheMethod()
     {
-        m_window = new fFileDownload(*m_engine);
-        controls()->Command26->click();
-        QCOMPARE(controls()->Label7->text(), QStringLiteral("下载方式：1"));
-        QCOMPARE(controls()->Combo1->currentText(), QStringLiteral("1"));
-        QVERIFY(!controls()->Combo1->isEnabled());
-        controls()->Command26->click();
-        QCOMPARE(controls()->Label7->text(), QStringLiteral("下载方式：2"));
-        QCOMPARE(controls()->Combo1->currentText(), QStringLiteral("1"));
-        QVERIFY(controls()->Combo1->isEnabled());
+        m_window = new DownloadWindow(*m_engine);
+        control<QPushButton>("methodSwitchButton")->click();
+        QCOMPARE(control<QLabel>("methodLabel")->text(), QStringLiteral("下载方式：1"));
+        QCOMPARE(control<QComboBox>("threadCombo")->currentText(), QStringLiteral("1"));
+        QVERIFY(!control<QComboBox>("threadCombo")->isEnabled());
+        control<QPushButton>("methodSwitchButton")->click();
+        QCOMPARE(control<QLabel>("methodLabel")->text(), QStringLiteral("下载方式：2"));
+        QCOMPARE(control<QComboBox>("threadCombo")->currentText(), QStringLiteral("1"));
+        QVERIFY(control<QComboBox>("threadCombo")->isEnabled());
     }
 
     void rule_restoredAtLoadAndSavedAtUnload()
     {
         write(DuplicateNamePolicy, QStringLiteral("跳过"));
-        m_window = new fFileDownload(*m_engine);
-        QVERIFY(controls()->Option1->isChecked());
-        controls()->Option2->setChecked(true);
+        m_window = new DownloadWindow(*m_engine);
+        QVERIFY(control<QRadioButton>("skipOption")->isChecked());
+        control<QRadioButton>("overwriteOption")->setChecked(true);
         closeWindow();
         QCOMPARE(readText(DuplicateNamePolicy), QStringLiteral("覆盖"));
         QCOMPARE(readText(DownloadMethod), QStringLiteral("2"));
@@ -95,9 +102,9 @@ private slots:
     void unload_unfinishedListAsks()
     {
         ScriptedPrompter prompter;
-        m_window = new fFileDownload(*m_engine);
+        m_window = new DownloadWindow(*m_engine);
         m_window->show();
-        m_window->list()->add(QStringLiteral("http://h/a"), QStringLiteral("a"), {}, {}, {});
+        m_engine->list().add(QStringLiteral("http://h/a"), QStringLiteral("a"), {}, {}, {});
         prompter.expectMessage(DownloadScheduler::unloadQuestion(), PromptAnswer::No);
         QVERIFY(!m_window->close());
         QVERIFY(WindowRegistry::isLoaded(WindowKey::Download));
@@ -116,49 +123,49 @@ private slots:
         file.write("%PDF-1.4");
         file.close();
         ScriptedPrompter prompter;
-        m_window = new fFileDownload(*m_engine);
+        m_window = new DownloadWindow(*m_engine);
         prompter.expectOpenFile(path);
         prompter.expectMessage(QStringLiteral("文件类型为：pdf"));
-        controls()->menu打开文件判断类型->trigger();
+        control<QAction>("showFileTypeAction")->trigger();
         prompter.expectOpenFile(QString()); // cancelled: no message
-        controls()->menu打开文件判断类型->trigger();
+        control<QAction>("showFileTypeAction")->trigger();
         QVERIFY(prompter.allAnswered());
     }
 
     void tools_correctionRefusedWhileTheSchedulerRuns()
     {
         ScriptedPrompter prompter;
-        m_window = new fFileDownload(*m_engine);
-        controls()->Command4->click();
-        QVERIFY(controls()->Shape1->isVisibleTo(m_window));
+        m_window = new DownloadWindow(*m_engine);
+        control<QPushButton>("startButton")->click();
+        QVERIFY(control<QFrame>("runningLight")->isVisibleTo(m_window));
         prompter.expectMessage(QStringLiteral("停止下载以后，才能执行此操作！"));
-        controls()->menu检查并纠正磁盘文件类型->trigger();
-        controls()->Command31->click();
-        QVERIFY(!controls()->Shape1->isVisibleTo(m_window));
+        control<QAction>("correctTypesAction")->trigger();
+        control<QPushButton>("stopButton")->click();
+        QVERIFY(!control<QFrame>("runningLight")->isVisibleTo(m_window));
         prompter.expectMessage(QStringLiteral("纠正文件类型：0个."));
-        controls()->menu检查并纠正磁盘文件类型->trigger();
+        control<QAction>("correctTypesAction")->trigger();
         QVERIFY(prompter.allAnswered());
     }
 
     void stop_unticksAutomaticOptions()
     {
-        m_window = new fFileDownload(*m_engine);
-        controls()->Check4->setChecked(true);
-        controls()->Check3->setChecked(true);
-        QVERIFY(controls()->scheduler()->autoStart);
-        controls()->menu停止下载->trigger();
-        QVERIFY(!controls()->Check4->isChecked());
-        QVERIFY(!controls()->Check3->isChecked());
-        QVERIFY(!controls()->scheduler()->autoRedownload);
+        m_window = new DownloadWindow(*m_engine);
+        control<QCheckBox>("autoStartCheck")->setChecked(true);
+        control<QCheckBox>("autoRedownloadCheck")->setChecked(true);
+        QVERIFY(m_engine->options().autoStart);
+        control<QAction>("stopAction")->trigger();
+        QVERIFY(!control<QCheckBox>("autoStartCheck")->isChecked());
+        QVERIFY(!control<QCheckBox>("autoRedownloadCheck")->isChecked());
+        QVERIFY(!m_engine->options().autoRedownload);
     }
 
     void panel3_showsTheControlsState()
     {
-        m_window = new fFileDownload(*m_engine);
-        emit controls()->Inet1->StateChanged(8);
+        m_window = new DownloadWindow(*m_engine);
+        emit m_engine->inet().StateChanged(8);
         QCOMPARE(m_window->panelText(3), QStringLiteral("8 已成功地接收到主机的响应。"));
     }
 };
 
-ZIYUAN_TEST_MAIN(TestDownloadControls)
+ZIYUAN_TEST_MAIN(TestDownloadControlsPanel)
 #include "test_downloadcontrolspanel.moc"

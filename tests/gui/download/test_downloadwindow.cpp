@@ -1,12 +1,11 @@
-#include "core/download/downloadengine.h"
-#include "gui/download/downloadwindow.h"
-#include "core/download/paralleltransfer.h"
 #include "core/base/appconfig.h"
-#include "gui/platform/windowregistry.h"
-#include "core/base/appstate.h"
+#include "core/download/downloadengine.h"
+#include "core/download/paralleltransfer.h"
 #include "gui/cover/coverwindow.h"
-#include "support/recordinglauncher.h"
+#include "gui/download/downloadwindow.h"
+#include "gui/platform/windowregistry.h"
 #include "support/guitestmain.h"
+#include "support/recordinglauncher.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -21,24 +20,30 @@ class TestDownloadWindow : public QObject
     Q_OBJECT
 
     DownloadEngine m_engine;
-    QPointer<fFileDownload> m_window;
+    QPointer<DownloadWindow> m_window;
+
+    template <class T> static T* child(QWidget* window, const char* name)
+    {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found)
+            qFatal("no child %s", name);
+        return found;
+    }
 
     // The loaded download window, created hidden when none is.
-    fFileDownload* downloadWindow()
+    DownloadWindow* downloadWindow()
     {
         if (!m_window)
-            m_window = new fFileDownload(m_engine);
+            m_window = new DownloadWindow(m_engine);
         return m_window;
     }
 
 private slots:
-    void init() { resetAppState(); }
-
     void cleanup()
     {
         if (QWidget* window = WindowRegistry::find(WindowKey::Download))
             delete window;
-        m_engine.parallel().unloadAll();
+        m_engine.parallel()->unloadAll();
         m_engine.list().clear();
         AppConfig::setVendorSiteAddress(QString());
     }
@@ -46,50 +51,54 @@ private slots:
     void load_startsHiddenAndShowsTheEnginesList()
     {
         QVERIFY(!WindowRegistry::isLoaded(WindowKey::Download));
-        fFileDownload* window = downloadWindow();
+        DownloadWindow* window = downloadWindow();
         QVERIFY(window->isHidden());
-        QCOMPARE(window->list(), &m_engine.list());
+        auto* view = child<QTreeView>(window, "list");
         QCOMPARE(window->windowTitle(), QStringLiteral("文件下载-澄岚资源助手"));
-        QCOMPARE(window->ListView3->toolTip(), QStringLiteral("双击鼠标：下载当前项或者打开文件"));
-        QCOMPARE(window->ListView3->model(), window->list());
-        QCOMPARE(window->ListView3->header()->count(), 6);
-        QVERIFY(window->ListView3->alternatingRowColors());
-        QCOMPARE(window->Label1->text(), QStringLiteral("0条"));
+        QCOMPARE(view->toolTip(), QStringLiteral("双击鼠标：下载当前项或者打开文件"));
+        QCOMPARE(view->model(), static_cast<QAbstractItemModel*>(&m_engine.list()));
+        QCOMPARE(view->header()->count(), 6);
+        QVERIFY(view->alternatingRowColors());
+        QCOMPARE(child<QLabel>(window, "rowCountLabel")->text(), QStringLiteral("0条"));
         QCOMPARE(window->panelText(1), QStringLiteral("澄岚软件与网络技术同步！"));
         QCOMPARE(window->panelText(4), QStringLiteral("总数:0 正在下载:0 等待:0 已完成:0 失败:0"));
-        QCOMPARE(window->CountDownloaderControls(), 1);
+        QCOMPARE(window->loadedDownloaderCount(), 1);
     }
 
     void rowsAndStates_refreshLabelAndSummary()
     {
-        fFileDownload* window = downloadWindow();
-        DownloadList* list = window->list();
+        DownloadWindow* window = downloadWindow();
+        DownloadList* list = &m_engine.list();
         list->add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
         list->add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
         list->add(QStringLiteral("http://h/3"), QStringLiteral("c"), "doc", "/d/", "");
-        QCOMPARE(window->Label1->text(), QStringLiteral("3条"));
+        QCOMPARE(child<QLabel>(window, "rowCountLabel")->text(), QStringLiteral("3条"));
         list->setState(1, DownloadState::Downloading);
         list->setState(3, DownloadState::Failed);
-        window->RefreshStatusSummary();
+        window->refreshStatusSummary();
         QCOMPARE(window->panelText(4), QStringLiteral("总数:3 正在下载:1 等待:1 已完成:0 失败:1"));
         list->removeAt(2);
-        QCOMPARE(window->Label1->text(), QStringLiteral("2条"));
+        QCOMPARE(child<QLabel>(window, "rowCountLabel")->text(), QStringLiteral("2条"));
     }
 
     void downloaderElements_countWithElementZero()
     {
-        fFileDownload* window = downloadWindow();
+        DownloadWindow* window = downloadWindow();
         QTcpServer silent; // accepts and never answers, so the elements stay loaded
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         const QString address = QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort());
         QTemporaryDir dir;
-        QCOMPARE(window->CountDownloaderControls(), 1);
-        window->Downloader1->多线程下载(1, 0, address, dir.filePath(QStringLiteral("a")));
-        window->Downloader1->多线程下载(4, 0, address, dir.filePath(QStringLiteral("b")));
-        QCOMPARE(window->CountDownloaderControls(), 3);
-        window->Downloader1->unload(4); // an unloaded element stops counting
-        QCOMPARE(window->CountDownloaderControls(), 2);
-        window->Downloader1->unload(1);
+        QCOMPARE(window->loadedDownloaderCount(), 1);
+        TransferJob job;
+        job.addresses = address;
+        job.targetPath = dir.filePath(QStringLiteral("a"));
+        m_engine.parallel()->start(1, job);
+        job.targetPath = dir.filePath(QStringLiteral("b"));
+        m_engine.parallel()->start(4, job);
+        QCOMPARE(window->loadedDownloaderCount(), 3);
+        m_engine.parallel()->unload(4); // an unloaded element stops counting
+        QCOMPARE(window->loadedDownloaderCount(), 2);
+        m_engine.parallel()->unload(1);
     }
 
     void panelClicks_data()
@@ -118,7 +127,7 @@ private slots:
         QFETCH(QStringList, opened);
         RecordingLauncher desktop;
         AppConfig::setVendorSiteAddress(vendor);
-        fFileDownload* window = downloadWindow();
+        DownloadWindow* window = downloadWindow();
         if (panel != 1)
             window->setPanelText(panel, panelText);
         window->clickPanel(panel);
@@ -131,21 +140,22 @@ private slots:
         QFile file(dir.path() + QStringLiteral("/here.doc"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        fFileDownload* window = downloadWindow();
-        DownloadList* list = window->list();
+        DownloadWindow* window = downloadWindow();
+        DownloadList* list = &m_engine.list();
         list->add(QStringLiteral("http://h/1"), QStringLiteral("here"), "doc", dir.path() + "/",
                   "");
         list->add(QStringLiteral("http://h/2"), QStringLiteral("gone"), "doc", dir.path() + "/",
                   "");
-        emit window->ListView3->clicked(list->index(0, 0));
+        auto* view = child<QTreeView>(window, "list");
+        emit view->clicked(list->index(0, 0));
         QCOMPARE(window->panelText(2), file.fileName());
-        emit window->ListView3->clicked(list->index(1, 0));
+        emit view->clicked(list->index(1, 0));
         QCOMPARE(window->panelText(2), QString());
     }
 
     void handOff_showsTheWindowAndRestoresItWhenAsked()
     {
-        fFileDownload* window = downloadWindow();
+        DownloadWindow* window = downloadWindow();
         window->showFromHandOff(false);
         QVERIFY(window->isVisible());
         window->showMinimized();
@@ -159,7 +169,7 @@ private slots:
     {
         CoverWindow cover;
         cover.hide();
-        QPointer<fFileDownload> window = downloadWindow();
+        QPointer<DownloadWindow> window = downloadWindow();
         window->show();
         window->close();
         QVERIFY(!WindowRegistry::isLoaded(WindowKey::Download));
