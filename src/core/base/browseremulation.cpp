@@ -42,12 +42,12 @@ QString valueName()
     return AppConfig::executableName() + QStringLiteral(".exe");
 }
 
-QString GetBrowserEmulation(int osBits, int* mode)
+QString storedBrowserEmulation(int osBits, int* mode)
 {
     qint32 stored = 0;
-    if (!isNumber(Registry::ReadRegDword(featureKeyPath(), valueName(), kDefaultView), &stored) &&
+    if (!isNumber(Registry::readRegDword(featureKeyPath(), valueName(), kDefaultView), &stored) &&
         !(osBits == 64 &&
-          isNumber(Registry::ReadRegDword(featureKeyPath(), valueName(), kView64), &stored)))
+          isNumber(Registry::readRegDword(featureKeyPath(), valueName(), kView64), &stored)))
         stored = 0;
     for (const Level& level : kLevels) {
         // IE7's two modes share one value, which reads back as mode 1.
@@ -63,7 +63,7 @@ QString GetBrowserEmulation(int osBits, int* mode)
     return QStringLiteral("IE默认");
 }
 
-void SetBrowserEmulation(const QString& versionName, int mode, int osBits)
+void setBrowserEmulation(const QString& versionName, int mode, int osBits)
 {
     const QString wanted = versionName.trimmed().toUpper();
     const Level* chosen = nullptr;
@@ -75,9 +75,9 @@ void SetBrowserEmulation(const QString& versionName, int mode, int osBits)
     if (osBits == 64)
         views << kView64;
     for (const QString& view : std::as_const(views)) {
-        Registry::DeleteRegValue(featureKeyPath(), valueName(), view);
+        Registry::deleteRegValue(featureKeyPath(), valueName(), view);
         if (chosen)
-            Registry::WriteRegDword(featureKeyPath(), valueName(),
+            Registry::writeRegDword(featureKeyPath(), valueName(),
                                     mode == 2 ? chosen->mode2 : chosen->mode1, view);
     }
 }

@@ -10,10 +10,10 @@ QString featureKeyPath();
 QString valueName();
 
 // Version name ("IE11" ... "IE7", or "IE默认" for any other value) and mode (1 or 2).
-QString GetBrowserEmulation(int osBits, int* mode);
+QString storedBrowserEmulation(int osBits, int* mode);
 // Removes the value, then writes the table value of the version name (mode 2 or else
 // mode 1); an unknown name (the default choice) only removes it. With osBits 64 both views
 // are changed. Failures are silent.
-void SetBrowserEmulation(const QString& versionName, int mode, int osBits);
+void setBrowserEmulation(const QString& versionName, int mode, int osBits);
 
 } // namespace BrowserEmulation

@@ -64,7 +64,7 @@ void setLauncher(Launcher launcher)
     g_launcher = std::move(launcher);
 }
 
-void OpenUrl(const QString& address, bool useWindowList)
+void openUrl(const QString& address, bool useWindowList)
 {
     Q_UNUSED(useWindowList);
     const QString trimmed = address.trimmed();
@@ -73,7 +73,7 @@ void OpenUrl(const QString& address, bool useWindowList)
     launch(Action::OpenAddress, trimmed);
 }
 
-void OpenFile(const QString& path)
+void openFile(const QString& path)
 {
     const QFileInfo info(path.trimmed());
     if (!info.isFile()) {
@@ -83,7 +83,7 @@ void OpenFile(const QString& path)
     launch(Action::OpenFile, info.absoluteFilePath());
 }
 
-bool OpenFolderAndSelect(const QString& path)
+bool openFolderAndSelect(const QString& path)
 {
     const QFileInfo info(path.trimmed());
     if (!info.isFile())
@@ -91,7 +91,7 @@ bool OpenFolderAndSelect(const QString& path)
     return launch(Action::ShowInFolder, info.absoluteFilePath());
 }
 
-QString BrowseForFolder(const QString& initial, const QString& title)
+QString browseForFolder(const QString& initial, const QString& title)
 {
     const auto withSlash = [](QString text) {
         if (!text.endsWith(QLatin1Char('/')) && !text.endsWith(QLatin1Char('\\')))
@@ -113,7 +113,7 @@ QString BrowseForFolder(const QString& initial, const QString& title)
     return withSlash(chosen);
 }
 
-void SendFeedbackMail()
+void sendFeedbackMail()
 {
     const QString mail = AppConfig::vendorFeedbackMail();
     if (mail.isEmpty())
@@ -134,7 +134,7 @@ void SendFeedbackMail()
     launch(Action::OpenAddress, url.toString());
 }
 
-void PlaySoundResource(int number)
+void playSoundResource(int number)
 {
     const QString path = UserPaths::dataFolder() + QLatin1Char('/') + QString::number(number) +
                          QStringLiteral(".wav");
@@ -147,7 +147,7 @@ void PlaySoundResource(int number)
     launch(Action::PlaySound, path);
 }
 
-QString GetShortPath(const QString& path)
+QString shortPath(const QString& path)
 {
     return path;
 }

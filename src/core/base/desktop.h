@@ -9,20 +9,20 @@ namespace Shell {
 
 // Opens the address in the user's browser. useWindowList asks for a new window of the
 // running browser; here both routes end in the desktop's default handler.
-void OpenUrl(const QString& address, bool useWindowList = false);
+void openUrl(const QString& address, bool useWindowList = false);
 // Opens the file with its default program; "文件不存在！" when it is missing.
-void OpenFile(const QString& path);
+void openFile(const QString& path);
 // Opens the containing folder with the file selected; true when the desktop did it.
-bool OpenFolderAndSelect(const QString& path);
+bool openFolderAndSelect(const QString& path);
 // Folder picker starting at the parent of the given folder (or the folder of a given file);
 // the chosen path ends with "/"; on cancel the initial text (with "/" appended) comes back.
-QString BrowseForFolder(const QString& initial, const QString& title);
+QString browseForFolder(const QString& initial, const QString& title);
 // Opens a mail to the vendor's feedback address (a setting; nothing happens when empty).
-void SendFeedbackMail();
+void sendFeedbackMail();
 // Plays notification sound 101, 102 or 103, writing its file once into the data folder.
-void PlaySoundResource(int number);
+void playSoundResource(int number);
 // Paths have no short form here.
-QString GetShortPath(const QString& path);
+QString shortPath(const QString& path);
 
 // What the desktop is asked to do. The GUI installs the real desktop, tests a recorder;
 // with none installed (command line) nothing happens and the answer is false.

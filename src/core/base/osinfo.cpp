@@ -63,19 +63,19 @@ QString firstNonEmpty(const QHash<QString, QString>& fields,
 }
 } // namespace
 
-QString Is64BitOS()
+QString is64BitOS()
 {
     return QSysInfo::currentCpuArchitecture().contains(QLatin1String("64")) ? QStringLiteral("64")
                                                                             : QStringLiteral("32");
 }
 
-bool IsWow64Process()
+bool isWow64Process()
 {
     return QSysInfo::currentCpuArchitecture() != QSysInfo::buildCpuArchitecture() &&
            QSysInfo::currentCpuArchitecture().contains(QLatin1String("64"));
 }
 
-QString GetOSName()
+QString osName()
 {
     QString kernel = QSysInfo::kernelType();
     if (!kernel.isEmpty())
@@ -83,13 +83,13 @@ QString GetOSName()
     return kernel + QStringLiteral(" [Version: ") + QSysInfo::kernelVersion() + QLatin1Char(']');
 }
 
-QString GetOSVersionText(const QString& osReleasePath, const QString& kernelRelease)
+QString osVersionText(const QString& osReleasePath, const QString& kernelRelease)
 {
     bool ok = false;
     const QHash<QString, QString> fields = readOsRelease(osReleasePath, &ok);
     const QString name = firstNonEmpty(fields, {"PRETTY_NAME", "NAME"});
     if (!ok || name.isEmpty())
-        return GetOSName();
+        return osName();
     // A rolling release has no version number: the kernel release stands in.
     QString release = firstNonEmpty(fields, {"VERSION_ID", "VERSION", "BUILD_ID"});
     if (release.isEmpty())
@@ -98,13 +98,13 @@ QString GetOSVersionText(const QString& osReleasePath, const QString& kernelRele
            kernelRelease + QLatin1Char(')');
 }
 
-QString GetOSVersionText()
+QString osVersionText()
 {
     for (const char* path : kOsReleasePaths) {
         if (QFile::exists(QLatin1String(path)))
-            return GetOSVersionText(QLatin1String(path), QSysInfo::kernelVersion());
+            return osVersionText(QLatin1String(path), QSysInfo::kernelVersion());
     }
-    return GetOSName();
+    return osName();
 }
 
 } // namespace OsInfo

@@ -31,7 +31,7 @@ struct OpenedKey
 std::optional<OpenedKey> openKey(const QString& path, const QString& view)
 {
     OpenedKey key{resolveView(view), RootKey::None, path};
-    key.root = SplitRegPath(key.subKey);
+    key.root = splitRegPath(key.subKey);
     if (key.root == RootKey::None || !RegistryStore::keyExists(key.view, key.root, key.subKey))
         return std::nullopt;
     return key;
@@ -51,31 +51,31 @@ QString machineBitness()
 {
     // A 32-bit build on a 64-bit machine still means the 64-bit view.
     static const QString bits =
-        OsInfo::Is64BitOS() == QLatin1String("64") || OsInfo::IsWow64Process()
+        OsInfo::is64BitOS() == QLatin1String("64") || OsInfo::isWow64Process()
             ? QStringLiteral("64")
             : QStringLiteral("32");
     return bits;
 }
 
-RootKey GetRootKey(const QString& rootName)
+RootKey rootKeyOf(const QString& rootName)
 {
     return RegistryStore::rootFromName(rootName);
 }
 
-RootKey SplitRegPath(QString& path)
+RootKey splitRegPath(QString& path)
 {
     const QString trimmed = path.trimmed();
     if (!trimmed.toUpper().startsWith(QLatin1String("HKEY_")) ||
         trimmed.endsWith(QLatin1Char('\\')))
         return RootKey::None;
     const qsizetype separator = trimmed.indexOf(QLatin1Char('\\'));
-    const RootKey root = GetRootKey(separator < 0 ? trimmed : trimmed.left(separator));
+    const RootKey root = rootKeyOf(separator < 0 ? trimmed : trimmed.left(separator));
     if (root != RootKey::None)
         path = separator < 0 ? QString() : trimmed.mid(separator + 1);
     return root;
 }
 
-QString ReadRegString(const QString& path, const QString& valueName, const QString& view)
+QString readRegString(const QString& path, const QString& valueName, const QString& view)
 {
     const auto value = readValue(path, valueName, view);
     if (!value || value->type != RegistryStore::Value::Type::String ||
@@ -88,7 +88,7 @@ QString ReadRegString(const QString& path, const QString& valueName, const QStri
     return text.trimmed();
 }
 
-QString ReadRegDword(const QString& path, const QString& valueName, const QString& view)
+QString readRegDword(const QString& path, const QString& valueName, const QString& view)
 {
     const auto value = readValue(path, valueName, view);
     if (!value || value->type != RegistryStore::Value::Type::Dword)
@@ -96,7 +96,7 @@ QString ReadRegDword(const QString& path, const QString& valueName, const QStrin
     return QString::number(value->number);
 }
 
-bool WriteRegDword(const QString& path, const QString& valueName, qint32 value, const QString& view)
+bool writeRegDword(const QString& path, const QString& valueName, qint32 value, const QString& view)
 {
     const auto key = openKey(path, view);
     if (!key)
@@ -107,7 +107,7 @@ bool WriteRegDword(const QString& path, const QString& valueName, qint32 value, 
     return RegistryStore::writeValue(key->view, key->root, key->subKey, valueName, stored);
 }
 
-bool DeleteRegValue(const QString& path, const QString& valueName, const QString& view)
+bool deleteRegValue(const QString& path, const QString& valueName, const QString& view)
 {
     const auto key = openKey(path, view);
     return key && RegistryStore::deleteValue(key->view, key->root, key->subKey, valueName);

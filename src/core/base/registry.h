@@ -12,20 +12,20 @@ namespace Registry {
 using RootKey = RegistryStore::Root;
 
 // The root key of a root name (trimmed, any letter case); RootKey::None for other names.
-RootKey GetRootKey(const QString& rootName);
+RootKey rootKeyOf(const QString& rootName);
 // The view an empty view text stands for: "64" or "32", asked of the machine once per run.
 QString machineBitness();
 // The root key of a path, which must start with "HKEY_" and not end with "\"; the path is
 // replaced by its sub-key part (empty for a root alone). RootKey::None when malformed, and
 // the path is left as it was.
-RootKey SplitRegPath(QString& path);
+RootKey splitRegPath(QString& path);
 
-QString ReadRegString(const QString& path, const QString& valueName, const QString& view = {});
+QString readRegString(const QString& path, const QString& valueName, const QString& view = {});
 // The 32-bit value in decimal (signed), or "Error".
-QString ReadRegDword(const QString& path, const QString& valueName, const QString& view = {});
-bool WriteRegDword(const QString& path, const QString& valueName, qint32 value,
+QString readRegDword(const QString& path, const QString& valueName, const QString& view = {});
+bool writeRegDword(const QString& path, const QString& valueName, qint32 value,
                    const QString& view = {});
 // True when the key could be opened, whether or not the value existed.
-bool DeleteRegValue(const QString& path, const QString& valueName, const QString& view = {});
+bool deleteRegValue(const QString& path, const QString& valueName, const QString& view = {});
 
 } // namespace Registry

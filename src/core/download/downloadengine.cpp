@@ -170,7 +170,7 @@ void DownloadEngine::playSound(int number)
     if (!m_options.sounds)
         return;
     emit soundPlayed(number);
-    Shell::PlaySoundResource(number);
+    Shell::playSoundResource(number);
 }
 
 int DownloadEngine::loadWindowSettings()

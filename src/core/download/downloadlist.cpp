@@ -40,7 +40,7 @@ int DownloadList::add(const QString& addresses, const QString& name, const QStri
         return 0;
     DownloadItem item;
     item.addresses = addresses;
-    item.name = FileUtils::GetLegalFileName(name);
+    item.name = FileUtils::legalFileName(name);
     item.type = type;
     item.folder = folder.isEmpty() ? m_defaultFolder : folder;
     item.referer = referer;

@@ -94,10 +94,10 @@ int DownloadScheduler::takeNextRow(bool createFolders)
     for (int position = 1; position <= m_list.count(); ++position) {
         if (m_list.state(position) != DownloadState::Waiting)
             continue;
-        m_list.setName(position, FileUtils::GetLegalFileName(m_list.name(position)));
+        m_list.setName(position, FileUtils::legalFileName(m_list.name(position)));
         QString folder = m_list.folder(position);
         if (createFolders) {
-            const QString created = FileUtils::CreateFolderPath(folder);
+            const QString created = FileUtils::createFolderPath(folder);
             if (!created.isEmpty())
                 folder = created;
         }

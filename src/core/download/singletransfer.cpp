@@ -86,7 +86,7 @@ QString SingleTransfer::extensionFromContentDisposition(const QString& value)
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return {};
-    const QString extension = LeadingLettersAndDigits(fileName.mid(dot + 1).trimmed());
+    const QString extension = leadingLettersAndDigits(fileName.mid(dot + 1).trimmed());
     return extension.size() > 5 ? QString() : extension;
 }
 
@@ -117,9 +117,9 @@ QString SingleTransfer::stateText(int state, int responseCode, const QString& re
 
 QString SingleTransfer::refererHeader(const QString& referer, const QString& address)
 {
-    const QString value = referer.isEmpty() ? FileUtils::GetUrlRoot(address) : referer;
+    const QString value = referer.isEmpty() ? FileUtils::urlRoot(address) : referer;
     // A referer is one header line: line breaks in it must not start another header.
-    return QStringLiteral("Referer: ") + FileUtils::RemoveLineBreaks(value) +
+    return QStringLiteral("Referer: ") + FileUtils::removeLineBreaks(value) +
            QStringLiteral("\r\n");
 }
 
@@ -176,7 +176,7 @@ SingleTransfer::Response SingleTransfer::readResponse() const
         const QString parameter = typeParts.at(1).trimmed();
         hasCharset = parameter.left(8).toLower() == QLatin1String("charset=");
     }
-    response.extension = GetExtensionFromContentType(typeParts.first().trimmed());
+    response.extension = extensionFromContentType(typeParts.first().trimmed());
 
     const QString headerText = m_inet.GetHeader();
     const QString fromDisposition =
@@ -195,14 +195,14 @@ SingleTransfer::Response SingleTransfer::readResponse() const
 bool SingleTransfer::prepareTarget(const QString& extension, QString* target,
                                    TransferResult& result)
 {
-    m_job.name = FileUtils::GetLegalFileName(m_job.name);
+    m_job.name = FileUtils::legalFileName(m_job.name);
     // A folder that cannot be made stays as it was (the write then fails), rather than
     // turning into the root of the file system.
-    const QString created = FileUtils::CreateFolderPath(m_job.folder);
+    const QString created = FileUtils::createFolderPath(m_job.folder);
     m_job.folder = SavedNaming::folderWithSeparator(created.isEmpty() ? m_job.folder : created);
     if (!extension.isEmpty())
         m_job.type = extension;
-    m_job.type = FileUtils::GetLegalFileName(m_job.type);
+    m_job.type = FileUtils::legalFileName(m_job.type);
 
     if (m_job.duplicateRule == DuplicateRule::Rename) {
         QString newName;
@@ -215,9 +215,9 @@ bool SingleTransfer::prepareTarget(const QString& extension, QString* target,
     result.folder = m_job.folder;
     emit targetChosen(m_job.rowId, m_job.folder, m_job.name, m_job.type);
 
-    if (FileUtils::FileExists(*target))
+    if (FileUtils::fileExists(*target))
         QFile::remove(*target);
-    if (FileUtils::FileExists(*target)) {
+    if (FileUtils::fileExists(*target)) {
         result.status = TransferStatus::Unreplaceable;
         result.bytesReceived = QFileInfo(*target).size();
         result.errorText = QStringLiteral("cannot replace ") + *target;
@@ -235,7 +235,7 @@ TransferStatus SingleTransfer::chunkedTransfer(const QString& target, const Resp
     MessageLoop::turn(0);
 
     QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !FileUtils::FileExists(target)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !FileUtils::fileExists(target)) {
         result.errorText = file.errorString();
         return TransferStatus::Broken;
     }

@@ -88,13 +88,13 @@ QString candidateFor(const QString& type, const QString& subtype)
 // Extensions keep their digits ("mp4", "g3fax"), at most 5 characters.
 QString filtered(const QString& candidate)
 {
-    const QString run = LeadingLettersAndDigits(candidate);
+    const QString run = leadingLettersAndDigits(candidate);
     return run.size() > 5 ? QString() : run;
 }
 
 } // namespace
 
-QString LeadingLettersAndDigits(const QString& text)
+QString leadingLettersAndDigits(const QString& text)
 {
     qsizetype run = 0;
     while (run < text.size()) {
@@ -106,7 +106,7 @@ QString LeadingLettersAndDigits(const QString& text)
     return text.left(run);
 }
 
-QString GetExtensionFromContentType(const QString& contentType)
+QString extensionFromContentType(const QString& contentType)
 {
     const QStringList pieces = contentType.split(QLatin1Char('/'));
     const QString type = pieces.first().trimmed().toLower();

@@ -85,7 +85,7 @@ QString targetName(const QString& source)
 {
     QString extension;
     QString base;
-    FileUtils::SplitPath(source, &extension, &base);
+    FileUtils::splitPath(source, &extension, &base);
     return extension.isEmpty() ? base : base + QLatin1Char('.') + extension;
 }
 
@@ -96,9 +96,9 @@ bool copyUnderFreeName(const QString& source, const QString& destinationFolder, 
         return false;
     QString extension;
     QString base;
-    FileUtils::SplitPath(source, &extension, &base);
+    FileUtils::splitPath(source, &extension, &base);
     QString counterFree;
-    FileUtils::SplitNumberSuffix(base, &counterFree);
+    FileUtils::splitNumberSuffix(base, &counterFree);
     const QString folder = withTrailingSlash(destinationFolder);
     const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
 

@@ -83,17 +83,17 @@ bool isNumericText(const QString& text)
     return ok && std::isfinite(value);
 }
 
-QString LeftByAnsiBytes(const QString& text, int units)
+QString leftByAnsiBytes(const QString& text, int units)
 {
     return leftByWidth(text, units > 0 ? 2 * units : 0, gbkWidth);
 }
 
-QString LeftByUtf8Bytes(const QString& text, int maxBytes)
+QString leftByUtf8Bytes(const QString& text, int maxBytes)
 {
     return leftByWidth(text, maxBytes, utf8Width);
 }
 
-QString GetLegalFileName(const QString& name)
+QString legalFileName(const QString& name)
 {
     QString legal;
     legal.reserve(name.size());
@@ -122,11 +122,11 @@ QString GetLegalFileName(const QString& name)
         ++first;
     while (last > first && legal.at(last - 1) == QLatin1Char('.'))
         --last;
-    legal = LeftByAnsiBytes(legal.mid(first, last - first), 200);
-    return LeftByUtf8Bytes(legal, kMaxNameBytes - kNameSuffixReserve);
+    legal = leftByAnsiBytes(legal.mid(first, last - first), 200);
+    return leftByUtf8Bytes(legal, kMaxNameBytes - kNameSuffixReserve);
 }
 
-QString GetFileNameFromPath(const QString& path, bool withoutExtension)
+QString fileNameFromPath(const QString& path, bool withoutExtension)
 {
     QString rest = path;
     if (lastSeparator(rest) >= 0)
@@ -137,7 +137,7 @@ QString GetFileNameFromPath(const QString& path, bool withoutExtension)
     return rest;
 }
 
-QString SplitFileName(const QString& path, QString* baseName)
+QString splitFileName(const QString& path, QString* baseName)
 {
     const QString name = afterLastSeparator(path.trimmed());
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -152,11 +152,11 @@ QString SplitFileName(const QString& path, QString* baseName)
     return extension.trimmed();
 }
 
-QString SplitPath(const QString& path, QString* extension, QString* baseName)
+QString splitPath(const QString& path, QString* extension, QString* baseName)
 {
     const QString trimmed = path.trimmed();
     QString base;
-    QString ext = SplitFileName(trimmed, &base);
+    QString ext = splitFileName(trimmed, &base);
     if (base.isEmpty()) {
         base = afterLastSeparator(trimmed);
         ext.clear();
@@ -168,7 +168,7 @@ QString SplitPath(const QString& path, QString* extension, QString* baseName)
     return withSlashes(trimmed.left(lastSeparator(trimmed) + 1));
 }
 
-QString SplitNumberSuffix(const QString& name, QString* baseName)
+QString splitNumberSuffix(const QString& name, QString* baseName)
 {
     QString base = name;
     QString number;
@@ -185,7 +185,7 @@ QString SplitNumberSuffix(const QString& name, QString* baseName)
     return number;
 }
 
-QString RemoveLineBreaks(const QString& text)
+QString removeLineBreaks(const QString& text)
 {
     QString result = text;
     result.remove(QLatin1Char('\r'));
@@ -194,7 +194,7 @@ QString RemoveLineBreaks(const QString& text)
     return result;
 }
 
-QString FormatDuration(float seconds)
+QString formatDuration(float seconds)
 {
     // Negative or not-a-number durations read as zero; the hours stay in range.
     const double total = std::isfinite(seconds) && seconds > 0 ? std::floor(double(seconds)) : 0;

@@ -115,7 +115,7 @@ bool containsAll(const QByteArray& text, std::initializer_list<const char*> part
 
 QString detectFileType(const QString& path)
 {
-    if (!FileUtils::FileExists(path))
+    if (!FileUtils::fileExists(path))
         return {};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -172,17 +172,17 @@ bool correctFileType(const QString& folder, QString* name, QString* type)
     row.name = *name;
     row.type = *type;
     const QString path = row.fullPath();
-    if (!FileUtils::FileExists(path))
+    if (!FileUtils::fileExists(path))
         return false;
     const QString detected = detectFileType(path);
     if (detected.isEmpty() || detected.compare(*type, Qt::CaseInsensitive) == 0)
         return false;
     const QString newPath =
-        FileUtils::GetUniqueFileName(folder + *name + QLatin1Char('.') + detected);
-    if (!QFile::rename(path, newPath) || !FileUtils::FileExists(newPath))
+        FileUtils::uniqueFileName(folder + *name + QLatin1Char('.') + detected);
+    if (!QFile::rename(path, newPath) || !FileUtils::fileExists(newPath))
         return false;
     QString baseName;
-    FileUtils::SplitFileName(newPath, &baseName);
+    FileUtils::splitFileName(newPath, &baseName);
     *type = detected;
     *name = baseName;
     return true;
@@ -225,7 +225,7 @@ QString correctedMessage(int count)
 void markMissingFiles(DownloadList& list)
 {
     for (int position = 1; position <= list.count(); ++position) {
-        if (!FileUtils::FileExists(list.fullPath(position)))
+        if (!FileUtils::fileExists(list.fullPath(position)))
             list.setPercentText(position, QStringLiteral("不存在"));
     }
 }

@@ -26,7 +26,7 @@ bool correctFileType(DownloadList& list, int position);
 // The tools-menu commands. The window asks for the file and shows the messages.
 // "文件类型为：" + type, or "目前还无法判断。" when the type is empty.
 QString typeMessage(const QString& type);
-// CorrectFileType on every row; the number of rows corrected.
+// correctFileType on every row; the number of rows corrected.
 int correctAll(DownloadList& list);
 // "纠正文件类型：" + count + "个."
 QString correctedMessage(int count);

@@ -61,7 +61,7 @@ void walk(const QString& folder, QStringList& list, bool recursive, Collect what
 }
 } // namespace
 
-bool FileExists(const QString& path)
+bool fileExists(const QString& path)
 {
     QString name = path.trimmed();
     if (name.left(8).toLower() == QLatin1String("file:///"))
@@ -70,13 +70,13 @@ bool FileExists(const QString& path)
     return !name.isEmpty() && QFileInfo(name).isFile();
 }
 
-bool FolderExists(const QString& path)
+bool folderExists(const QString& path)
 {
     const QString name = withSlashes(path.trimmed());
     return !name.isEmpty() && QFileInfo(name).isDir();
 }
 
-QString CreateFolderPath(const QString& folderPath)
+QString createFolderPath(const QString& folderPath)
 {
     const QString path = withSlashes(folderPath);
     if (path.startsWith(QLatin1String("//"))) {
@@ -89,21 +89,21 @@ QString CreateFolderPath(const QString& folderPath)
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         if (pieces.at(i).isEmpty())
             break;
-        const QString level = GetLegalFileName(pieces.at(i));
+        const QString level = legalFileName(pieces.at(i));
         if (level.isEmpty()) {
             Prompt::error(badFolderMessage());
             break;
         }
         running += QLatin1Char('/') + level;
-        if (!FolderExists(running))
+        if (!folderExists(running))
             QDir().mkdir(running);
     }
-    return !running.isEmpty() && FolderExists(running) ? running : QString();
+    return !running.isEmpty() && folderExists(running) ? running : QString();
 }
 
-QString GetUniqueFileName(const QString& filePath)
+QString uniqueFileName(const QString& filePath)
 {
-    if (!FileExists(filePath))
+    if (!fileExists(filePath))
         return filePath;
     const QString path = withSlashes(filePath);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -116,13 +116,13 @@ QString GetUniqueFileName(const QString& filePath)
     const QString dotExtension = dot >= 0 && dot < name.size() - 1 ? name.mid(dot) : QString();
 
     QString stem;
-    if (!SplitNumberSuffix(base, &stem).isEmpty())
+    if (!splitNumberSuffix(base, &stem).isEmpty())
         base = stem;
 
     // Cut the base so that base, counter and extension fit in one file name.
     const auto candidate = [&](const QString& counter) {
         const int room = kMaxNameBytes - int((counter + dotExtension).toUtf8().size());
-        return folder + LeftByUtf8Bytes(base, room) + counter + dotExtension;
+        return folder + leftByUtf8Bytes(base, room) + counter + dotExtension;
     };
     QString result = candidate(QString());
     for (int k = 1; nameTaken(result); ++k)
@@ -131,19 +131,19 @@ QString GetUniqueFileName(const QString& filePath)
     return result;
 }
 
-void ListSubfolders(const QString& folder, QStringList& list, bool recursive)
+void listSubfolders(const QString& folder, QStringList& list, bool recursive)
 {
     if (!withSlashes(folder).startsWith(QLatin1Char('/')))
         return;
     walk(folder, list, recursive, Collect::Folders);
 }
 
-void ListFiles(const QString& folder, QStringList& list, bool recursive)
+void listFiles(const QString& folder, QStringList& list, bool recursive)
 {
     walk(folder, list, recursive, Collect::Files);
 }
 
-bool CanListSubfolders(const QString& folder)
+bool canListSubfolders(const QString& folder)
 {
     const QFileInfo info(withSlashes(folder));
     return info.isDir() && info.isReadable() && info.isExecutable();

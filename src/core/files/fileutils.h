@@ -11,26 +11,26 @@
 namespace FileUtils {
 
 // True when a file (not a folder) of that name exists; "file:///" addresses are accepted.
-bool FileExists(const QString& path);
-bool FolderExists(const QString& path);
+bool fileExists(const QString& path);
+bool folderExists(const QString& path);
 
 // Creates every missing level of the folder path, each level made legal with
-// GetLegalFileName, and returns the folder without a trailing "/", or empty. A level that
+// legalFileName, and returns the folder without a trailing "/", or empty. A level that
 // is empty after cleaning (or a server path, which has no meaning here) shows
 // "文件夹名称有误！不能创建文件夹！" and leaves the deepest level that could be made.
-QString CreateFolderPath(const QString& folderPath);
+QString createFolderPath(const QString& folderPath);
 
 // The path itself when no such file exists, else the first free variant "name[0001].ext",
 // "name[0002].ext", ... (a trailing "[n]" of the name is replaced, not extended).
-QString GetUniqueFileName(const QString& filePath);
+QString uniqueFileName(const QString& filePath);
 
 // Appends the full paths of the subfolders of an absolute folder (hidden ones included);
 // recursive walks one folder completely before its subfolders. Symbolic links to folders are
 // listed but not entered, so a link loop cannot make the walk endless.
-void ListSubfolders(const QString& folder, QStringList& list, bool recursive);
+void listSubfolders(const QString& folder, QStringList& list, bool recursive);
 // Appends the full paths of the files (everything that is not a folder) below any folder.
-void ListFiles(const QString& folder, QStringList& list, bool recursive);
+void listFiles(const QString& folder, QStringList& list, bool recursive);
 // True when the folder's entries can be enumerated (false for missing or denied folders).
-bool CanListSubfolders(const QString& folder);
+bool canListSubfolders(const QString& folder);
 
 } // namespace FileUtils

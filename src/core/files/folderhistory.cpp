@@ -33,7 +33,7 @@ QString keepUnreadableFile(const QString& path)
 {
     if (!QFile::exists(path) || isReadableText(path))
         return {};
-    const QString copy = FileUtils::GetUniqueFileName(path + QStringLiteral(".bak"));
+    const QString copy = FileUtils::uniqueFileName(path + QStringLiteral(".bak"));
     if (!QFile::rename(path, copy))
         return {};
     qWarning("SaveList.dat was not readable text; kept as %s", qPrintable(copy));

@@ -83,7 +83,7 @@ bool needsDownload(DownloadList& list, int position, DuplicateRule rule)
 {
     const QString path = savedPath(folderWithSeparator(list.folder(position)), list.name(position),
                                    list.type(position));
-    if (rule != DuplicateRule::Skip || !FileUtils::FileExists(path))
+    if (rule != DuplicateRule::Skip || !FileUtils::fileExists(path))
         return true;
     const QString length = QString::number(QFileInfo(path).size());
     list.setState(position, DownloadState::Completed);
@@ -100,7 +100,7 @@ QString savePathUnderRule(const QString& folder, const QString& name, const QStr
     const QString path = dir + withType(name, type);
     if (newName)
         *newName = name;
-    if (rule == DuplicateRule::Overwrite || !FileUtils::FileExists(path))
+    if (rule == DuplicateRule::Overwrite || !FileUtils::fileExists(path))
         return path;
 
     int counter = 0;
@@ -113,7 +113,7 @@ QString savePathUnderRule(const QString& folder, const QString& name, const QStr
     base.replace(QLatin1Char(']'), QStringLiteral("』"));
 
     QString chosen = counter != 0 ? base + counterSuffix(counter) : base;
-    while (FileUtils::FileExists(dir + withType(chosen, type))) {
+    while (FileUtils::fileExists(dir + withType(chosen, type))) {
         ++counter;
         chosen = base + counterSuffix(counter);
     }

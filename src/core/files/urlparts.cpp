@@ -2,7 +2,7 @@
 
 namespace FileUtils {
 
-QString GetUrlRoot(const QString& address)
+QString urlRoot(const QString& address)
 {
     const QLatin1String schemeEnd("://");
     const qsizetype scheme = address.indexOf(schemeEnd);
@@ -19,7 +19,7 @@ QString GetUrlRoot(const QString& address)
     return address;
 }
 
-QString GetFileNameFromUrl(const QString& address, QString* name)
+QString fileNameFromUrl(const QString& address, QString* name)
 {
     const QLatin1String schemeEnd("://");
     QString rest = address;

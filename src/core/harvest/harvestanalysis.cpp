@@ -80,11 +80,11 @@ void HarvestAnalysis::handOver(DownloadList& list, const DownloadOptions& option
                                const QString& address, const QString& title, const QString& type,
                                const QString& folder, const QString& pageAddress)
 {
-    const QString cleanTitle = FileUtils::RemoveLineBreaks(title).trimmed();
+    const QString cleanTitle = FileUtils::removeLineBreaks(title).trimmed();
     const QString addressName =
-        FileUtils::GetLegalFileName(FileUtils::GetFileNameFromPath(address, true));
+        FileUtils::legalFileName(FileUtils::fileNameFromPath(address, true));
     QString name =
-        options.useAddressFileName ? addressName : FileUtils::GetLegalFileName(cleanTitle);
+        options.useAddressFileName ? addressName : FileUtils::legalFileName(cleanTitle);
     // A title made only of forbidden characters would leave the file without a name.
     if (name.isEmpty())
         name = addressName;

@@ -149,11 +149,11 @@ void HarvestListCommands::openDownloadedFile(int row)
         return;
     }
     const QString path = savedFilePath(row);
-    if (!FileUtils::FileExists(path)) {
+    if (!FileUtils::fileExists(path)) {
         Prompt::error(QStringLiteral("该文件不存在！"));
         return;
     }
-    Shell::OpenFile(path);
+    Shell::openFile(path);
 }
 
 void HarvestListCommands::openFileLocation(int row)
@@ -161,17 +161,17 @@ void HarvestListCommands::openFileLocation(int row)
     if (row < 0 || row >= m_list.count())
         return;
     const QString folder = m_list.entry(row).folder;
-    if (!FileUtils::FolderExists(folder)) {
+    if (!FileUtils::folderExists(folder)) {
         Prompt::error(QStringLiteral("文件夹不存在！"));
         return;
     }
     const QString path = savedFilePath(row);
-    if (!m_list.entry(row).savedFileName.isEmpty() && FileUtils::FileExists(path)) {
-        if (!Shell::OpenFolderAndSelect(path))
+    if (!m_list.entry(row).savedFileName.isEmpty() && FileUtils::fileExists(path)) {
+        if (!Shell::openFolderAndSelect(path))
             Prompt::error(QStringLiteral("打开失败！"));
         return;
     }
-    Shell::OpenUrl(FileUtils::withSlashes(folder));
+    Shell::openUrl(FileUtils::withSlashes(folder));
 }
 
 bool HarvestListCommands::exportNames()
@@ -181,7 +181,7 @@ bool HarvestListCommands::exportNames()
     QString text;
     for (const ResourceEntry& entry : m_list.entries()) {
         // One line per row, whatever the title holds.
-        text += FileUtils::RemoveLineBreaks(entry.title) + QLatin1Char('.') + entry.type +
+        text += FileUtils::removeLineBreaks(entry.title) + QLatin1Char('.') + entry.type +
                 QStringLiteral("\r\n");
     }
     return saveText(QStringLiteral("导出数据"), QStringLiteral("txt"), text);

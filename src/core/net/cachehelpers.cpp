@@ -5,12 +5,12 @@
 
 namespace Shell {
 
-QString GetInternetCacheFolder()
+QString internetCacheFolder()
 {
     return UserPaths::webCacheFolder();
 }
 
-bool GetCachedFilePath(const QString& address, QString& localPath)
+bool cachedFilePath(const QString& address, QString& localPath)
 {
     const UrlCache cache = UrlCache::forCurrentUser();
     const std::optional<UrlCacheEntry> entry = cache.find(address);

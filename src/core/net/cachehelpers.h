@@ -7,9 +7,9 @@
 namespace Shell {
 
 // The folder given to the browser profile as its cache path.
-QString GetInternetCacheFolder();
+QString internetCacheFolder();
 // True when the cache holds the address; localPath then names its local file (the body
 // extracted into the per-user folder of cache copies).
-bool GetCachedFilePath(const QString& address, QString& localPath);
+bool cachedFilePath(const QString& address, QString& localPath);
 
 } // namespace Shell

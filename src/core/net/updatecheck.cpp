@@ -93,5 +93,5 @@ void UpdateCheck::openProgramPage() const
 {
     const QString page = programPageAddress();
     if (!page.isEmpty())
-        Shell::OpenUrl(page);
+        Shell::openUrl(page);
 }

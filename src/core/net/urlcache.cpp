@@ -335,9 +335,9 @@ bool UrlCache::extract(const UrlCacheEntry& entry, const QString& outFile) const
 QString UrlCache::localFilePath(const UrlCacheEntry& entry) const
 {
     QString name;
-    FileUtils::GetFileNameFromUrl(entry.address, &name);
+    FileUtils::fileNameFromUrl(entry.address, &name);
     // Made legal, the name has no separator and is never "." or "..": it stays in its folder.
-    name = FileUtils::GetLegalFileName(name);
+    name = FileUtils::legalFileName(name);
     if (name.isEmpty())
         name = QStringLiteral("index");
     const QString hash = QFileInfo(entry.entryFile).fileName().chopped(2);

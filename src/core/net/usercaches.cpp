@@ -37,7 +37,7 @@ QList<Folder> existingFolders()
         found.append({user, QDir::cleanPath(folder)});
     };
     // The browser's cache folder lies in the program's cache folder.
-    const QString own = QFileInfo(Shell::GetInternetCacheFolder()).path();
+    const QString own = QFileInfo(Shell::internetCacheFolder()).path();
     add(QDir::home().dirName(), own);
     for (const QString& home : homeFolders()) {
         add(QDir(home).dirName(), home + QStringLiteral("/.cache/") + AppConfig::programTitle());

@@ -24,15 +24,15 @@ bool registerComponent(const QString& folder)
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     const QString tool = findInFolder(dir, QStringLiteral("RegAsm4.0.exe"));
-    if (!FileUtils::FileExists(tool))
+    if (!FileUtils::fileExists(tool))
         return false;
     const QString typeLibrary = findInFolder(dir, QStringLiteral("DeleteHeader.tlb"));
-    if (FileUtils::FileExists(typeLibrary))
+    if (FileUtils::fileExists(typeLibrary))
         QFile::remove(typeLibrary);
     QProcess::startDetached(tool, {findInFolder(dir, QStringLiteral("DeleteHeader.dll")),
                                    QStringLiteral("/tlb:"), typeLibrary,
                                    QStringLiteral("/codebase")});
-    return FileUtils::FileExists(typeLibrary);
+    return FileUtils::fileExists(typeLibrary);
 }
 
 } // namespace ComponentRegistration

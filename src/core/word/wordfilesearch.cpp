@@ -87,7 +87,7 @@ WordFileSearch::Result WordFileSearch::run(const QString& folder, bool includeSu
 
 void WordFileSearch::walk(const QString& folder)
 {
-    if (!FileUtils::FolderExists(folder))
+    if (!FileUtils::folderExists(folder))
         return;
     scanFiles(folder);
     if (!m_includeSubfolders)

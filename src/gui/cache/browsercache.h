@@ -6,6 +6,6 @@ namespace BrowserCache {
 
 // Lists and deletes the current user's cache, then the cache folders of all users, on a
 // viewer window that is never shown; with report, says "IE缓存清空完毕！" at the end.
-void ClearBrowserCache(bool report);
+void clearBrowserCache(bool report);
 
 } // namespace BrowserCache

@@ -58,13 +58,13 @@ QTreeWidget* makeList(const QString& name, const QStringList& headers, QWidget* 
     list->setUniformRowHeights(true);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    UiHelpers::SetListViewStripes(list);
+    UiHelpers::setListViewStripes(list);
     return list;
 }
 
 QString extensionOf(const QString& addressOrPath)
 {
-    return FileUtils::GetFileNameFromUrl(addressOrPath);
+    return FileUtils::fileNameFromUrl(addressOrPath);
 }
 
 QPushButton* makeButton(const QString& name, const QString& caption, QWidget* parent)
@@ -177,7 +177,7 @@ void CacheViewerWindow::listOwnCache()
     }
     m_cacheList->addTopLevelItems(rows);
     showCount(complete);
-    UiHelpers::AutoSizeListViewColumns(m_cacheList, UiHelpers::kColumnFitContentAndHeader);
+    UiHelpers::autoSizeListViewColumns(m_cacheList, UiHelpers::kColumnFitContentAndHeader);
     m_viewTag = kOwnView;
 }
 
@@ -191,7 +191,7 @@ void CacheViewerWindow::listAllUsersCaches()
     const QList<UserCaches::Folder> caches = UserCaches::existingFolders();
     for (const UserCaches::Folder& cache : caches) {
         m_usersList->addTopLevelItem(new QTreeWidgetItem(QStringList{cache.user, cache.folder}));
-        FileUtils::ListSubfolders(cache.folder, m_folders, true);
+        FileUtils::listSubfolders(cache.folder, m_folders, true);
     }
     for (const QString& folder : std::as_const(m_folders)) {
         if (!folder.isEmpty())
@@ -200,7 +200,7 @@ void CacheViewerWindow::listAllUsersCaches()
     QList<QTreeWidgetItem*> rows;
     for (const UserCaches::Folder& cache : caches) {
         QStringList files;
-        FileUtils::ListFiles(cache.folder, files, true);
+        FileUtils::listFiles(cache.folder, files, true);
         for (const QString& file : std::as_const(files)) {
             auto* row = new CacheRow;
             row->setText(UrlColumn, kUserPrefix + cache.user);
@@ -213,7 +213,7 @@ void CacheViewerWindow::listAllUsersCaches()
     m_cacheList->addTopLevelItems(rows);
     showCount(true);
     for (QTreeWidget* list : {m_cacheList, m_usersList, m_foldersList})
-        UiHelpers::AutoSizeListViewColumns(list, UiHelpers::kColumnFitContentAndHeader);
+        UiHelpers::autoSizeListViewColumns(list, UiHelpers::kColumnFitContentAndHeader);
     m_viewTag = kAllView;
 }
 
@@ -304,7 +304,7 @@ void CacheViewerWindow::sortByColumn(int column)
 
 namespace BrowserCache {
 
-void ClearBrowserCache(bool report)
+void clearBrowserCache(bool report)
 {
     CacheViewerWindow viewer;
     WindowRegistry::markUnloaded(&viewer); // never shown: an open viewer keeps its name

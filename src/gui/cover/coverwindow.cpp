@@ -154,6 +154,6 @@ void CoverWindow::closeEvent(QCloseEvent* event)
 void CoverWindow::runExitSequence()
 {
     hide();
-    BrowserCache::ClearBrowserCache(false);
+    BrowserCache::clearBrowserCache(false);
     ExitSequence::run();
 }

@@ -102,8 +102,8 @@ CopyFilesDialog::CopyFilesDialog(QWidget* parent) : QDialog(parent)
 
     const QString history = FolderHistory::filePath();
     if (FolderHistory::isReadableText(history))
-        UiHelpers::LoadComboFromFile(m_folderCombo, history);
-    UiHelpers::FitComboDropDownWidth(m_folderCombo);
+        UiHelpers::loadComboFromFile(m_folderCombo, history);
+    UiHelpers::fitComboDropDownWidth(m_folderCombo);
     m_folderCombo->setEditText(
         SettingsCatalogue::readText(SettingsCatalogue::CopyDestinationFolder));
     const int rule = int(FileCopier::ruleFromIndex(
@@ -113,7 +113,7 @@ CopyFilesDialog::CopyFilesDialog(QWidget* parent) : QDialog(parent)
 
 void CopyFilesDialog::browse()
 {
-    const QString chosen = Shell::BrowseForFolder(m_folderCombo->currentText(),
+    const QString chosen = Shell::browseForFolder(m_folderCombo->currentText(),
                                                   QStringLiteral("请选择要浏览的文件夹:"));
     m_folderCombo->setEditText(withTrailingSlash(chosen));
 }
@@ -127,7 +127,7 @@ void CopyFilesDialog::run(bool showMessage)
         return;
     }
 
-    const QString created = FileUtils::CreateFolderPath(m_folderCombo->currentText());
+    const QString created = FileUtils::createFolderPath(m_folderCombo->currentText());
     m_folderCombo->setEditText(created);
     if (created.isEmpty()) {
         Prompt::error(QStringLiteral("创建文件夹出错！"));
@@ -149,7 +149,7 @@ void CopyFilesDialog::run(bool showMessage)
         m_folderCombo->addItem(entry);
     const QString history = FolderHistory::filePath();
     FolderHistory::keepUnreadableFile(history);
-    UiHelpers::SaveComboToFile(m_folderCombo, history);
+    UiHelpers::saveComboToFile(m_folderCombo, history);
 
     m_currentFileLabel->clear();
     FileCopier::dropMissingSources(m_sources);

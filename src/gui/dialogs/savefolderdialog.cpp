@@ -77,8 +77,8 @@ SaveFolderDialog::SaveFolderDialog(const SaveFolderChoice& current, QWidget* par
     (current.useAddressFileName ? m_addressNameOption : m_titleNameOption)->setChecked(true);
     const QString history = FolderHistory::filePath();
     if (FolderHistory::isReadableText(history))
-        UiHelpers::LoadComboFromFile(m_folderCombo, history);
-    UiHelpers::FitComboDropDownWidth(m_folderCombo);
+        UiHelpers::loadComboFromFile(m_folderCombo, history);
+    UiHelpers::fitComboDropDownWidth(m_folderCombo);
     m_folderCombo->setEditText(current.folder);
 }
 
@@ -99,7 +99,7 @@ void SaveFolderDialog::done(int result)
 
 void SaveFolderDialog::browse()
 {
-    const QString chosen = Shell::BrowseForFolder(m_folderCombo->currentText(),
+    const QString chosen = Shell::browseForFolder(m_folderCombo->currentText(),
                                                   QStringLiteral("请选择要浏览的文件夹:"));
     m_folderCombo->setEditText(chosen);
 }
@@ -108,7 +108,7 @@ void SaveFolderDialog::confirm()
 {
     const bool useAddressFileName = m_addressNameOption->isChecked();
     const QString created =
-        FileUtils::CreateFolderPath(withTrailingSeparator(m_folderCombo->currentText()));
+        FileUtils::createFolderPath(withTrailingSeparator(m_folderCombo->currentText()));
     m_folderCombo->setEditText(created);
     if (created.isEmpty()) {
         Prompt::error(QStringLiteral("文件夹设置错误！"));
@@ -120,6 +120,6 @@ void SaveFolderDialog::confirm()
     m_folderCombo->addItem(created.trimmed());
     const QString history = FolderHistory::filePath();
     FolderHistory::keepUnreadableFile(history);
-    UiHelpers::SaveComboToFile(m_folderCombo, history);
+    UiHelpers::saveComboToFile(m_folderCombo, history);
     accept();
 }

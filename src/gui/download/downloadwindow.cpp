@@ -78,11 +78,11 @@ DownloadWindow::DownloadWindow(DownloadEngine& engine, QWidget* parent)
     connect(&engine.scheduler(), &DownloadScheduler::requeueWalk, m_list,
             [this](bool running) { m_list->setVisible(!running); });
 
-    UiHelpers::SetListViewStripes(m_list);
+    UiHelpers::setListViewStripes(m_list);
     refreshStatusSummary();
     resize(1000, 667);
     m_controls->load();
-    UiHelpers::RestoreWindowPlacement(this);
+    UiHelpers::restoreWindowPlacement(this);
 }
 
 QString DownloadWindow::panelText(int panel) const
@@ -99,11 +99,11 @@ void DownloadWindow::setPanelText(int panel, const QString& text)
 void DownloadWindow::clickPanel(int panel)
 {
     if (panel == 1) {
-        Shell::OpenUrl(AppConfig::vendorSiteAddress());
+        Shell::openUrl(AppConfig::vendorSiteAddress());
     } else if (panel == 2) {
         const QString text = panelText(2);
         if (!text.isEmpty())
-            Shell::OpenUrl(text);
+            Shell::openUrl(text);
     }
 }
 
@@ -140,7 +140,7 @@ void DownloadWindow::scrollToRow(int position)
 void DownloadWindow::showClickedRowPath(const QModelIndex& index)
 {
     const QString path = m_engine.list().fullPath(index.row() + 1);
-    setPanelText(2, FileUtils::FileExists(path) ? path : QString());
+    setPanelText(2, FileUtils::fileExists(path) ? path : QString());
 }
 
 bool DownloadWindow::eventFilter(QObject* watched, QEvent* event)
@@ -167,7 +167,7 @@ void DownloadWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    UiHelpers::SaveWindowPlacement(this);
+    UiHelpers::saveWindowPlacement(this);
     event->accept();
     WindowRegistry::markUnloaded(this);
     WindowRegistry::workWindowClosed(WindowKey::Download);

@@ -20,9 +20,9 @@ bool containsIgnoringCase(const QStringList& items, const QString& text)
 }
 } // namespace
 
-void LoadComboFromFile(QComboBox* combo, const QString& path)
+void loadComboFromFile(QComboBox* combo, const QString& path)
 {
-    if (!combo || !FileUtils::FileExists(path))
+    if (!combo || !FileUtils::fileExists(path))
         return;
     QFile file(FileUtils::withSlashes(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -44,7 +44,7 @@ void LoadComboFromFile(QComboBox* combo, const QString& path)
     combo->addItems(items);
 }
 
-bool SaveComboToFile(const QComboBox* combo, const QString& path)
+bool saveComboToFile(const QComboBox* combo, const QString& path)
 {
     if (!combo)
         return false;
@@ -60,7 +60,7 @@ bool SaveComboToFile(const QComboBox* combo, const QString& path)
     return file.commit();
 }
 
-void FitComboDropDownWidth(QComboBox* combo)
+void fitComboDropDownWidth(QComboBox* combo)
 {
     if (!combo)
         return;

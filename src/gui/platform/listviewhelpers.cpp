@@ -7,7 +7,7 @@
 
 namespace UiHelpers {
 
-void SetListViewColumnWidth(QTreeView* listView, int column, int widthCode)
+void setListViewColumnWidth(QTreeView* listView, int column, int widthCode)
 {
     if (!listView || !listView->model())
         return;
@@ -25,13 +25,13 @@ void SetListViewColumnWidth(QTreeView* listView, int column, int widthCode)
         listView->setColumnWidth(index, widthCode);
 }
 
-void AutoSizeListViewColumns(QTreeView* listView, int widthCode)
+void autoSizeListViewColumns(QTreeView* listView, int widthCode)
 {
     if (!listView)
         return;
     const int count = listView->header()->count();
     for (int column = 1; column <= count; ++column)
-        SetListViewColumnWidth(listView, column, widthCode);
+        setListViewColumnWidth(listView, column, widthCode);
 }
 
 QColor stripeColour()
@@ -44,7 +44,7 @@ QColor stripeAlternateColour()
     return QColor(Qt::white);
 }
 
-void SetListViewStripes(QAbstractItemView* listView)
+void setListViewStripes(QAbstractItemView* listView)
 {
     if (!listView)
         return;
@@ -55,7 +55,7 @@ void SetListViewStripes(QAbstractItemView* listView)
     listView->setAlternatingRowColors(true);
 }
 
-void ClearListViewStripes(QAbstractItemView* listView)
+void clearListViewStripes(QAbstractItemView* listView)
 {
     if (!listView)
         return;

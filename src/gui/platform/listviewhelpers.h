@@ -13,15 +13,15 @@ inline constexpr int kColumnFitContentAndHeader = -2; // what every caller passe
 
 // Sets column n (1-based) to a width in pixels or to one of the fit codes; columns outside
 // 1..column count are left alone.
-void SetListViewColumnWidth(QTreeView* listView, int column, int widthCode);
-void AutoSizeListViewColumns(QTreeView* listView, int widthCode);
+void setListViewColumnWidth(QTreeView* listView, int column, int widthCode);
+void autoSizeListViewColumns(QTreeView* listView, int widthCode);
 
 // The two stripe colours, first row first.
 QColor stripeColour();
 QColor stripeAlternateColour();
 // Alternating row colours; the stripes follow the rows, whatever their height.
-void SetListViewStripes(QAbstractItemView* listView);
+void setListViewStripes(QAbstractItemView* listView);
 // Back to a plain background.
-void ClearListViewStripes(QAbstractItemView* listView);
+void clearListViewStripes(QAbstractItemView* listView);
 
 } // namespace UiHelpers

@@ -49,7 +49,7 @@ void writeTwips(const QString& section, const PlacementNumber& number, int pixel
 }
 } // namespace
 
-QString GetScreenResolution()
+QString screenResolution()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -58,7 +58,7 @@ QString GetScreenResolution()
     return QString::number(size.width()) + QLatin1Char('*') + QString::number(size.height());
 }
 
-void SaveWindowPlacement(QWidget* window)
+void saveWindowPlacement(QWidget* window)
 {
     if (!window)
         return;
@@ -68,7 +68,7 @@ void SaveWindowPlacement(QWidget* window)
         SettingsCatalogue::write(section, resolutionKey, kMaximizedMarker);
         return;
     }
-    SettingsCatalogue::write(section, resolutionKey, GetScreenResolution());
+    SettingsCatalogue::write(section, resolutionKey, screenResolution());
     // Position of the frame and size of the contents: what move() and resize() take back.
     writeTwips(section, kTop, window->pos().y());
     writeTwips(section, kLeft, window->pos().x());
@@ -76,14 +76,14 @@ void SaveWindowPlacement(QWidget* window)
     writeTwips(section, kHeight, window->height());
 }
 
-void RestoreWindowPlacement(QWidget* window)
+void restoreWindowPlacement(QWidget* window)
 {
     if (!window)
         return;
     const QString section = window->objectName();
     const QString stored = SettingsCatalogue::readText(
         section, key(SettingsCatalogue::PlacementResolution), QStringLiteral("000"));
-    if (stored != GetScreenResolution()) {
+    if (stored != screenResolution()) {
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) |
                                Qt::WindowMaximized);
         return;

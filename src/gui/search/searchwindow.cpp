@@ -149,7 +149,7 @@ void SearchWindow::buildControls()
     m_resultList = named(new QTreeView(m_listPane), "resultList");
     m_resultList->setModel(m_list);
     m_resultList->setRootIsDecorated(false);
-    UiHelpers::SetListViewStripes(m_resultList);
+    UiHelpers::setListViewStripes(m_resultList);
     m_resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_resultList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_resultList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -317,7 +317,7 @@ void SearchWindow::buildMenus()
     const auto vendor = [](AppConfig::VendorPage page, bool useWindowList) {
         // The vendor site is not set by default: an empty address opens nothing.
         return
-            [page, useWindowList] { Shell::OpenUrl(AppConfig::vendorPage(page), useWindowList); };
+            [page, useWindowList] { Shell::openUrl(AppConfig::vendorPage(page), useWindowList); };
     };
     using Page = AppConfig::VendorPage;
 
@@ -392,7 +392,7 @@ void SearchWindow::buildMenus()
     addMenuItem(m_toolsMenu, "viewCacheAction", QStringLiteral("查看IE浏览器缓存"),
                 window(WindowKey::CacheViewer, true));
     addMenuItem(m_toolsMenu, "clearCacheAction", QStringLiteral("清空IE浏览器缓存"),
-                [] { BrowserCache::ClearBrowserCache(true); });
+                [] { BrowserCache::clearBrowserCache(true); });
 
     m_helpMenu = named(bar->addMenu(QStringLiteral("帮助(&H)")), "helpMenu");
     addMenuItem(m_helpMenu, "aboutAction", QStringLiteral("关于(&A)"),
@@ -657,7 +657,7 @@ QString SearchWindow::harvestFolder()
 
 void SearchWindow::fitListColumns()
 {
-    UiHelpers::AutoSizeListViewColumns(m_resultList, UiHelpers::kColumnFitContentAndHeader);
+    UiHelpers::autoSizeListViewColumns(m_resultList, UiHelpers::kColumnFitContentAndHeader);
 }
 
 void SearchWindow::addPageEntries(const QString& folder)

@@ -176,7 +176,7 @@ void WordToolWindow::buildControls()
     connect(m_singleFileButton, &QPushButton::clicked, this, &WordToolWindow::removeSingleFile);
     connect(m_stopRemovalButton, &QPushButton::clicked, m_removal, &HeaderRemoval::stop);
     connect(m_productLink, &QLabel::linkActivated, this, [] {
-        Shell::OpenUrl(AppConfig::vendorPage(AppConfig::VendorPage::Product) +
+        Shell::openUrl(AppConfig::vendorPage(AppConfig::VendorPage::Product) +
                            AppConfig::executableName(),
                        true);
     });
@@ -250,18 +250,18 @@ void WordToolWindow::buildMenus()
             &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::ComponentHint, true); });
     helpMenu->addSeparator();
     connect(addItem(helpMenu, QStringLiteral("软件介绍及最新版本"), QStringLiteral("programPageAction")),
-            &QAction::triggered, this, [] { Shell::OpenUrl(AppConfig::vendorPage(Page::Program), true); });
+            &QAction::triggered, this, [] { Shell::openUrl(AppConfig::vendorPage(Page::Program), true); });
     QMenu* authorMenu = helpMenu->addMenu(QStringLiteral("作者网站"));
     connect(addItem(authorMenu, QStringLiteral("澄岚软件"), QStringLiteral("home1Action")),
-            &QAction::triggered, this, [] { Shell::OpenUrl(AppConfig::vendorPage(Page::Home1), true); });
+            &QAction::triggered, this, [] { Shell::openUrl(AppConfig::vendorPage(Page::Home1), true); });
     connect(addItem(authorMenu, QStringLiteral("朔禾软件"), QStringLiteral("home2Action")),
-            &QAction::triggered, this, [] { Shell::OpenUrl(AppConfig::vendorPage(Page::Home2), true); });
+            &QAction::triggered, this, [] { Shell::openUrl(AppConfig::vendorPage(Page::Home2), true); });
 }
 
 void WordToolWindow::chooseFolder()
 {
     m_folderEdit->setText(
-        Shell::BrowseForFolder(m_folderEdit->text(), QStringLiteral("请选择要搜索的目录:")));
+        Shell::browseForFolder(m_folderEdit->text(), QStringLiteral("请选择要搜索的目录:")));
 }
 
 bool WordToolWindow::isBusy() const
@@ -292,7 +292,7 @@ void WordToolWindow::hideProgressPanel()
 
 void WordToolWindow::fitColumns()
 {
-    UiHelpers::AutoSizeListViewColumns(m_list, UiHelpers::kColumnFitContentAndHeader);
+    UiHelpers::autoSizeListViewColumns(m_list, UiHelpers::kColumnFitContentAndHeader);
 }
 
 void WordToolWindow::updateCount()
@@ -311,7 +311,7 @@ void WordToolWindow::search()
         Prompt::error(QStringLiteral("请指定搜索目录！"));
         return;
     }
-    if (!FileUtils::FolderExists(folder)) {
+    if (!FileUtils::folderExists(folder)) {
         Prompt::error(QStringLiteral("文件夹不存在！ 请重新指定文件夹！"));
         return;
     }
@@ -333,7 +333,7 @@ void WordToolWindow::search()
     updateCount();
 
     const double elapsed = std::abs(Clock::instance().secondsSinceMidnight() - start);
-    const QString duration = FileUtils::FormatDuration(float(elapsed));
+    const QString duration = FileUtils::formatDuration(float(elapsed));
     m_statusText->setText(QStringLiteral("搜索完成。耗时：") + duration);
     m_progressBar->setValue(1);
     m_searchButton->setText(QStringLiteral("搜索文件"));

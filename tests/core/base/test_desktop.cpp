@@ -29,7 +29,7 @@ private slots:
     {
         ScriptedPrompter prompter;
         prompter.expectMessage(QStringLiteral("文件不存在！"));
-        Shell::OpenFile(QDir::homePath() + QStringLiteral("/nothing-here.doc"));
+        Shell::openFile(QDir::homePath() + QStringLiteral("/nothing-here.doc"));
         QVERIFY(prompter.allAnswered());
         QVERIFY(m_launched.isEmpty());
         QCOMPARE(prompter.shownMessages().value(0), QStringLiteral("error|文件不存在！"));
@@ -40,18 +40,18 @@ private slots:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("a b.doc"));
         QFile(file).open(QIODevice::WriteOnly);
-        QVERIFY(Shell::OpenFolderAndSelect(QStringLiteral("  ") + file + QStringLiteral(" ")));
-        QVERIFY(!Shell::OpenFolderAndSelect(dir.path())); // a folder is no file
-        QVERIFY(!Shell::OpenFolderAndSelect(file + QStringLiteral(".missing")));
+        QVERIFY(Shell::openFolderAndSelect(QStringLiteral("  ") + file + QStringLiteral(" ")));
+        QVERIFY(!Shell::openFolderAndSelect(dir.path())); // a folder is no file
+        QVERIFY(!Shell::openFolderAndSelect(file + QStringLiteral(".missing")));
         QCOMPARE(m_launched.size(), 1);
         QCOMPARE(m_launched[0].second, file);
     }
 
     void openUrl_emptyAddressDoesNothing()
     {
-        Shell::OpenUrl(QStringLiteral("   "));
+        Shell::openUrl(QStringLiteral("   "));
         QVERIFY(m_launched.isEmpty());
-        Shell::OpenUrl(QStringLiteral("http://127.0.0.1/x"), true);
+        Shell::openUrl(QStringLiteral("http://127.0.0.1/x"), true);
         QCOMPARE(m_launched.size(), 1);
     }
 
@@ -62,9 +62,9 @@ private slots:
         QDir().mkpath(downloads);
         ScriptedPrompter prompter;
         prompter.expectFolder(QString()); // cancelled
-        QCOMPARE(Shell::BrowseForFolder(downloads, QStringLiteral("选择")), downloads);
+        QCOMPARE(Shell::browseForFolder(downloads, QStringLiteral("选择")), downloads);
         prompter.expectFolder(dir.path());
-        QCOMPARE(Shell::BrowseForFolder(downloads, QStringLiteral("选择")),
+        QCOMPARE(Shell::browseForFolder(downloads, QStringLiteral("选择")),
                  dir.path() + QLatin1Char('/'));
         QVERIFY(prompter.allAnswered());
     }
@@ -73,7 +73,7 @@ private slots:
     {
         const QString path = UserPaths::dataFolder() + QStringLiteral("/102.wav");
         QFile::remove(path);
-        Shell::PlaySoundResource(102);
+        Shell::playSoundResource(102);
         QVERIFY(QFile::exists(path));
         const qint64 size = QFileInfo(path).size();
         QVERIFY(size > 12000 && size < 16500);
@@ -81,7 +81,7 @@ private slots:
         QVERIFY(marker.open(QIODevice::Append));
         marker.write("x");
         marker.close();
-        Shell::PlaySoundResource(102);
+        Shell::playSoundResource(102);
         QCOMPARE(QFileInfo(path).size(), size + 1); // not rewritten
         QCOMPARE(m_launched.size(), 2);
         QCOMPARE(m_launched[1].first, Shell::Action::PlaySound);

@@ -44,22 +44,22 @@ private slots:
             file.write(osRelease);
         }
         if (expected.isEmpty())
-            expected = OsInfo::GetOSName();
-        QCOMPARE(OsInfo::GetOSVersionText(path, QStringLiteral("6.1.0-test")), expected);
+            expected = OsInfo::osName();
+        QCOMPARE(OsInfo::osVersionText(path, QStringLiteral("6.1.0-test")), expected);
     }
 
     void osName_namesKernelAndRelease()
     {
-        const QString name = OsInfo::GetOSName();
+        const QString name = OsInfo::osName();
         QVERIFY(name.startsWith(QStringLiteral("Linux [Version: ")));
         QVERIFY(name.endsWith(QSysInfo::kernelVersion() + "]"));
     }
 
     void versionText_ofThisMachineEndsWithKernel()
     {
-        const QString text = OsInfo::GetOSVersionText();
+        const QString text = OsInfo::osVersionText();
         QVERIFY2(text.endsWith(QStringLiteral("(内部版本:") + QSysInfo::kernelVersion() + ")") ||
-                     text == OsInfo::GetOSName(),
+                     text == OsInfo::osName(),
                  qPrintable(text));
     }
 };

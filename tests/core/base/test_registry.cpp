@@ -24,13 +24,13 @@ void createTestKey(View view)
 void storeEmulation(const QString& view, const QString& value)
 {
     if (!value.isEmpty())
-        QVERIFY(WriteRegDword(BrowserEmulation::featureKeyPath(), BrowserEmulation::valueName(),
+        QVERIFY(writeRegDword(BrowserEmulation::featureKeyPath(), BrowserEmulation::valueName(),
                               value.toInt(), view));
 }
 
 QString emulationValue(const QString& view)
 {
-    return ReadRegDword(BrowserEmulation::featureKeyPath(), BrowserEmulation::valueName(), view);
+    return readRegDword(BrowserEmulation::featureKeyPath(), BrowserEmulation::valueName(), view);
 }
 } // namespace
 
@@ -59,10 +59,10 @@ private slots:
     void rootKey()
     {
         QFETCH(QString, name);
-        QTEST(GetRootKey(name), "root");
+        QTEST(rootKeyOf(name), "root");
     }
 
-    void splitRegPath_data()
+    void splitRegPath_cases_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<Root>("root");
@@ -77,40 +77,40 @@ private slots:
         QTest::newRow("empty") << "" << Root::None << "";
     }
 
-    void splitRegPath()
+    void splitRegPath_cases()
     {
         QFETCH(QString, path);
-        QTEST(SplitRegPath(path), "root");
+        QTEST(splitRegPath(path), "root");
         QTEST(path, "rest");
     }
 
     void missingKey_isNeverCreated()
     {
-        QCOMPARE(ReadRegDword(kKey, "v", "32"), QStringLiteral("Error"));
-        QCOMPARE(ReadRegString(kKey, "v", "32"), QStringLiteral("Error"));
-        QVERIFY(!WriteRegDword(kKey, "v", 1, "32"));
-        QVERIFY(!DeleteRegValue(kKey, "v", "32"));
+        QCOMPARE(readRegDword(kKey, "v", "32"), QStringLiteral("Error"));
+        QCOMPARE(readRegString(kKey, "v", "32"), QStringLiteral("Error"));
+        QVERIFY(!writeRegDword(kKey, "v", 1, "32"));
+        QVERIFY(!deleteRegValue(kKey, "v", "32"));
         QVERIFY(!RegistryStore::keyExists(View::Default, Root::CurrentUser, "Software\\Test"));
-        QVERIFY(!WriteRegDword("Software\\Test", "v", 1, "32"));
+        QVERIFY(!writeRegDword("Software\\Test", "v", 1, "32"));
     }
 
     void dwordValues_writeReadDelete()
     {
         createTestKey(View::Default);
-        QVERIFY(WriteRegDword(kKey, "Level", -5, "32"));
-        QCOMPARE(ReadRegDword(kKey, "level", "32"), QStringLiteral("-5"));
-        QCOMPARE(ReadRegDword(kKey.toLower(), "LEVEL", "32"), QStringLiteral("-5"));
-        QCOMPARE(ReadRegString(kKey, "Level", "32"), QStringLiteral("Error")); // other type
-        QCOMPARE(ReadRegDword(kKey, "Level", "64"), QStringLiteral("Error"));  // other view
-        QVERIFY(WriteRegDword(kKey, "Level", 2147483647, "32"));
-        QCOMPARE(ReadRegDword(kKey, "Level", "32"), QStringLiteral("2147483647"));
+        QVERIFY(writeRegDword(kKey, "Level", -5, "32"));
+        QCOMPARE(readRegDword(kKey, "level", "32"), QStringLiteral("-5"));
+        QCOMPARE(readRegDword(kKey.toLower(), "LEVEL", "32"), QStringLiteral("-5"));
+        QCOMPARE(readRegString(kKey, "Level", "32"), QStringLiteral("Error")); // other type
+        QCOMPARE(readRegDword(kKey, "Level", "64"), QStringLiteral("Error"));  // other view
+        QVERIFY(writeRegDword(kKey, "Level", 2147483647, "32"));
+        QCOMPARE(readRegDword(kKey, "Level", "32"), QStringLiteral("2147483647"));
 
         RegistryStore::reload(); // kept in the file
-        QCOMPARE(ReadRegDword(kKey, "Level", "32"), QStringLiteral("2147483647"));
+        QCOMPARE(readRegDword(kKey, "Level", "32"), QStringLiteral("2147483647"));
 
-        QVERIFY(DeleteRegValue(kKey, "Level", "32"));
-        QCOMPARE(ReadRegDword(kKey, "Level", "32"), QStringLiteral("Error"));
-        QVERIFY(DeleteRegValue(kKey, "Level", "32")); // key opened, value already gone
+        QVERIFY(deleteRegValue(kKey, "Level", "32"));
+        QCOMPARE(readRegDword(kKey, "Level", "32"), QStringLiteral("Error"));
+        QVERIFY(deleteRegValue(kKey, "Level", "32")); // key opened, value already gone
     }
 
     void stringValues_cutAtNulAndTrimmed_data()
@@ -131,14 +131,14 @@ private slots:
         value.text = stored;
         QVERIFY(RegistryStore::writeValue(View::Default, Root::CurrentUser, "Software\\Test",
                                           "Name", value));
-        QTEST(ReadRegString(kKey, "Name", "32"), "read");
+        QTEST(readRegString(kKey, "Name", "32"), "read");
     }
 
     void emptyView_usesMachineBitness()
     {
         const QString bits = machineBitness();
         const QString expected =
-            OsInfo::Is64BitOS() == QLatin1String("64") || OsInfo::IsWow64Process()
+            OsInfo::is64BitOS() == QLatin1String("64") || OsInfo::isWow64Process()
                 ? QStringLiteral("64")
                 : QStringLiteral("32");
         QCOMPARE(bits, expected);
@@ -146,10 +146,10 @@ private slots:
         createTestKey(View::Default);
         createTestKey(View::Bits64);
 
-        QVERIFY(WriteRegDword(kKey, "v", 7));
-        QCOMPARE(ReadRegDword(kKey, "v", bits), QStringLiteral("7"));
-        QCOMPARE(ReadRegDword(kKey, "v"), QStringLiteral("7"));
-        QCOMPARE(ReadRegDword(kKey, "v", otherBits), QStringLiteral("Error"));
+        QVERIFY(writeRegDword(kKey, "v", 7));
+        QCOMPARE(readRegDword(kKey, "v", bits), QStringLiteral("7"));
+        QCOMPARE(readRegDword(kKey, "v"), QStringLiteral("7"));
+        QCOMPARE(readRegDword(kKey, "v", otherBits), QStringLiteral("Error"));
         QCOMPARE(machineBitness(), bits); // asked once, the same all run
     }
 
@@ -190,11 +190,11 @@ private slots:
         storeEmulation("32", defaultView);
         storeEmulation("64", view64);
         int mode = 0;
-        QTEST(BrowserEmulation::GetBrowserEmulation(bits, &mode), "name");
+        QTEST(BrowserEmulation::storedBrowserEmulation(bits, &mode), "name");
         QTEST(mode, "mode");
     }
 
-    void setBrowserEmulation_data()
+    void setBrowserEmulation_cases_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("mode");
@@ -213,14 +213,14 @@ private slots:
                                                    << "555";
     }
 
-    void setBrowserEmulation()
+    void setBrowserEmulation_cases()
     {
         QFETCH(QString, name);
         QFETCH(int, mode);
         QFETCH(int, bits);
         storeEmulation("32", "555");
         storeEmulation("64", "555");
-        BrowserEmulation::SetBrowserEmulation(name, mode, bits);
+        BrowserEmulation::setBrowserEmulation(name, mode, bits);
         QTEST(emulationValue("32"), "defaultView");
         QTEST(emulationValue("64"), "view64");
     }
@@ -228,8 +228,8 @@ private slots:
     void browserEmulation_valueIsNamedAfterTheExecutable()
     {
         QCOMPARE(BrowserEmulation::valueName(), AppConfig::executableName() + ".exe");
-        BrowserEmulation::SetBrowserEmulation("IE8", 1, 32);
-        QCOMPARE(ReadRegDword(BrowserEmulation::featureKeyPath(),
+        BrowserEmulation::setBrowserEmulation("IE8", 1, 32);
+        QCOMPARE(readRegDword(BrowserEmulation::featureKeyPath(),
                               AppConfig::executableName().toUpper() + ".EXE", "32"),
                  QStringLiteral("8000"));
     }

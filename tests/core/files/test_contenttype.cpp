@@ -70,7 +70,7 @@ private slots:
     {
         QFETCH(QString, contentType);
         QFETCH(QString, expected);
-        QCOMPARE(GetExtensionFromContentType(contentType), expected);
+        QCOMPARE(extensionFromContentType(contentType), expected);
     }
 };
 

@@ -18,7 +18,7 @@ class TestFileNames : public QObject
     Q_OBJECT
 
 private slots:
-    void legalFileName_data()
+    void legalFileName_cases_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
@@ -50,16 +50,16 @@ private slots:
         QTest::newRow("emoji never split") << repeated(kEmoji, 100) << repeated(kEmoji, 59);
     }
 
-    void legalFileName()
+    void legalFileName_cases()
     {
         QFETCH(QString, name);
         QFETCH(QString, expected);
-        const QString legal = GetLegalFileName(name);
+        const QString legal = legalFileName(name);
         QCOMPARE(legal, expected);
         QVERIFY(legal.toUtf8().size() <= kMaxNameBytes - kNameSuffixReserve);
     }
 
-    void leftByAnsiBytes_data()
+    void leftByAnsiBytes_cases_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("units");
@@ -75,15 +75,15 @@ private slots:
         QTest::newRow("outside GBK counts two") << kEmoji + "x" << 1 << kEmoji;
     }
 
-    void leftByAnsiBytes()
+    void leftByAnsiBytes_cases()
     {
         QFETCH(QString, text);
         QFETCH(int, units);
         QFETCH(QString, expected);
-        QCOMPARE(LeftByAnsiBytes(text, units), expected);
+        QCOMPARE(leftByAnsiBytes(text, units), expected);
     }
 
-    void fileNameFromPath_data()
+    void fileNameFromPath_cases_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("withoutExtension");
@@ -96,20 +96,20 @@ private slots:
         QTest::newRow("trailing separator") << "/a/b/" << false << "";
     }
 
-    void fileNameFromPath()
+    void fileNameFromPath_cases()
     {
         QFETCH(QString, path);
         QFETCH(bool, withoutExtension);
         QFETCH(QString, expected);
-        QCOMPARE(GetFileNameFromPath(path, withoutExtension), expected);
+        QCOMPARE(fileNameFromPath(path, withoutExtension), expected);
     }
 
-    void splitPath_data()
+    void splitPath_cases_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("fileExtension"); // SplitFileName
+        QTest::addColumn<QString>("fileExtension"); // splitFileName
         QTest::addColumn<QString>("fileBase");
-        QTest::addColumn<QString>("folder"); // SplitPath
+        QTest::addColumn<QString>("folder"); // splitPath
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("base");
         QTest::newRow("4 after the dot") << "C:\\x\\archive.tar.gz7z"
@@ -150,19 +150,19 @@ private slots:
                                   << ".doc";
     }
 
-    void splitPath()
+    void splitPath_cases()
     {
         QFETCH(QString, path);
         QString base;
-        QTEST(SplitFileName(path, &base), "fileExtension");
+        QTEST(splitFileName(path, &base), "fileExtension");
         QTEST(base, "fileBase");
         QString extension;
-        QTEST(SplitPath(path, &extension, &base), "folder");
+        QTEST(splitPath(path, &extension, &base), "folder");
         QTEST(extension, "extension");
         QTEST(base, "base");
     }
 
-    void splitNumberSuffix_data()
+    void splitNumberSuffix_cases_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("number");
@@ -193,21 +193,21 @@ private slots:
                                                << "a[inf]";
     }
 
-    void splitNumberSuffix()
+    void splitNumberSuffix_cases()
     {
         QFETCH(QString, name);
         QString base;
-        QTEST(SplitNumberSuffix(name, &base), "number");
+        QTEST(splitNumberSuffix(name, &base), "number");
         QTEST(base, "base");
     }
 
-    void removeLineBreaks()
+    void removeLineBreaks_cases()
     {
-        QCOMPARE(RemoveLineBreaks(QString::fromUtf16(u"a\r\nb\rc\nd\0e\n\r", 12)),
+        QCOMPARE(removeLineBreaks(QString::fromUtf16(u"a\r\nb\rc\nd\0e\n\r", 12)),
                  QStringLiteral("abcde"));
     }
 
-    void formatDuration_data()
+    void formatDuration_cases_data()
     {
         QTest::addColumn<float>("seconds");
         QTest::addColumn<QString>("expected");
@@ -221,13 +221,13 @@ private slots:
         QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << "0秒";
     }
 
-    void formatDuration()
+    void formatDuration_cases()
     {
         QFETCH(float, seconds);
-        QTEST(FormatDuration(seconds), "expected");
+        QTEST(formatDuration(seconds), "expected");
     }
 
-    void urlRoot_data()
+    void urlRoot_cases_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
@@ -245,13 +245,13 @@ private slots:
                                << "";
     }
 
-    void urlRoot()
+    void urlRoot_cases()
     {
         QFETCH(QString, address);
-        QTEST(GetUrlRoot(address), "expected");
+        QTEST(urlRoot(address), "expected");
     }
 
-    void fileNameFromUrl_data()
+    void fileNameFromUrl_cases_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("extension");
@@ -282,11 +282,11 @@ private slots:
                                     << "x.jpg";
     }
 
-    void fileNameFromUrl()
+    void fileNameFromUrl_cases()
     {
         QFETCH(QString, address);
         QString name;
-        QTEST(GetFileNameFromUrl(address, &name), "extension");
+        QTEST(fileNameFromUrl(address, &name), "extension");
         QTEST(name, "name");
     }
 };

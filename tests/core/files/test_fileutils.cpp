@@ -55,11 +55,11 @@ private slots:
         touch(m_root + "/f.txt");
         touch(m_root + "/sub/g.txt");
         path.replace("{root}", m_root);
-        QTEST(FileExists(path), "file");
-        QTEST(FolderExists(path), "folder");
+        QTEST(fileExists(path), "file");
+        QTEST(folderExists(path), "folder");
     }
 
-    void createFolderPath_data()
+    void createFolderPath_cases_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
@@ -90,7 +90,7 @@ private slots:
             << "{root}/" + QString(1000, 'x') << "{root}/" + QString(239, 'x') << false;
     }
 
-    void createFolderPath()
+    void createFolderPath_cases()
     {
         QFETCH(QString, path);
         QFETCH(QString, expected);
@@ -100,14 +100,14 @@ private slots:
         ScriptedPrompter prompter;
         if (message)
             prompter.expectMessage(kBadFolder);
-        QCOMPARE(CreateFolderPath(path), expected);
+        QCOMPARE(createFolderPath(path), expected);
         QVERIFY(prompter.allAnswered());
         if (!expected.isEmpty())
             QVERIFY(QFileInfo(expected).isDir());
         QVERIFY(!QFileInfo::exists(m_root + "/y")); // ".." never leads out of a level
     }
 
-    void uniqueFileName_data()
+    void uniqueFileName_cases_data()
     {
         QTest::addColumn<QStringList>("present"); // files; a trailing "/" makes a folder
         QTest::addColumn<QString>("asked");
@@ -137,7 +137,7 @@ private slots:
             << QString(81, u'中') + "[0001].doc";
     }
 
-    void uniqueFileName()
+    void uniqueFileName_cases()
     {
         QFETCH(QStringList, present);
         QFETCH(QString, asked);
@@ -148,7 +148,7 @@ private slots:
             else
                 touch(m_root + "/" + name);
         }
-        const QString unique = GetUniqueFileName(m_root + "/" + asked);
+        const QString unique = uniqueFileName(m_root + "/" + asked);
         QCOMPARE(unique, m_root + "/" + expected);
         QVERIFY(QFileInfo(unique).fileName().toUtf8().size() <= kMaxNameBytes);
     }
@@ -158,7 +158,7 @@ private slots:
         touch(m_root + "/a.doc");
         QString asked = m_root + "/a.doc";
         asked.replace('/', '\\');
-        QCOMPARE(GetUniqueFileName(asked), m_root + "/a[0001].doc");
+        QCOMPARE(uniqueFileName(asked), m_root + "/a[0001].doc");
     }
 
     void walks()
@@ -173,20 +173,20 @@ private slots:
         QVERIFY(QFile::link(m_root, m_root + "/loop"));
 
         QStringList folders{"kept"};
-        ListSubfolders(m_root, folders, false);
+        listSubfolders(m_root, folders, false);
         QCOMPARE(folders, (QStringList{"kept", m_root + "/.hidden", m_root + "/a", m_root + "/b",
                                        m_root + "/loop"}));
         folders.clear();
-        ListSubfolders(m_root + "/", folders, true);
+        listSubfolders(m_root + "/", folders, true);
         QCOMPARE(folders, (QStringList{m_root + "/.hidden", m_root + "/a", m_root + "/b",
                                        m_root + "/loop", m_root + "/a/x"}));
 
         QStringList files;
-        ListFiles(m_root, files, true);
+        listFiles(m_root, files, true);
         QCOMPARE(files,
                  (QStringList{m_root + "/f1.txt", m_root + "/a/f2.txt", m_root + "/a/x/f3.txt"}));
         files.clear();
-        ListFiles(m_root, files, false);
+        listFiles(m_root, files, false);
         QCOMPARE(files, QStringList{m_root + "/f1.txt"});
     }
 
@@ -205,16 +205,16 @@ private slots:
         touch(m_root + "/f1.txt");
         folder.replace("{root}", m_root);
         QStringList list{"kept"};
-        ListSubfolders(folder, list, true);
-        ListFiles(folder, list, true);
+        listSubfolders(folder, list, true);
+        listFiles(folder, list, true);
         QCOMPARE(list, QStringList{"kept"});
-        QVERIFY(!CanListSubfolders(folder));
+        QVERIFY(!canListSubfolders(folder));
     }
 
     void canListSubfolders_existingFolder()
     {
-        QVERIFY(CanListSubfolders(m_root));
-        QVERIFY(CanListSubfolders(m_root + "/"));
+        QVERIFY(canListSubfolders(m_root));
+        QVERIFY(canListSubfolders(m_root + "/"));
     }
 
 private:

@@ -26,7 +26,7 @@
 namespace {
 QString cacheFolder()
 {
-    return Shell::GetInternetCacheFolder();
+    return Shell::internetCacheFolder();
 }
 
 QStringList column(QTreeWidget* list, int column)
@@ -202,11 +202,11 @@ private slots:
         ScriptedPrompter prompter;
         if (report)
             prompter.expectMessage("IE缓存清空完毕！");
-        BrowserCache::ClearBrowserCache(report);
+        BrowserCache::clearBrowserCache(report);
         QVERIFY(prompter.allAnswered());
         QVERIFY(UrlCache::forCurrentUser().entries().isEmpty());
         QStringList left;
-        FileUtils::ListFiles(QFileInfo(cacheFolder()).path(), left, true);
+        FileUtils::listFiles(QFileInfo(cacheFolder()).path(), left, true);
         QCOMPARE(left, QStringList());
     }
 

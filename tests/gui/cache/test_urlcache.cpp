@@ -97,7 +97,7 @@ private slots:
         QFETCH(QByteArray, expected);
         QFETCH(QString, fileName);
         QString local;
-        QVERIFY(Shell::GetCachedFilePath(m_site.url(path), local));
+        QVERIFY(Shell::cachedFilePath(m_site.url(path), local));
         QCOMPARE(QFileInfo(local).fileName(), fileName);
         QVERIFY(local.startsWith(UrlCache::defaultExtractFolder() + QLatin1Char('/')));
         QFile file(local);
@@ -108,7 +108,7 @@ private slots:
     void lookup_ofUncachedAddress_isNothing()
     {
         QString local = QStringLiteral("unchanged");
-        QVERIFY(!Shell::GetCachedFilePath(m_site.url("/never-loaded.htm"), local));
+        QVERIFY(!Shell::cachedFilePath(m_site.url("/never-loaded.htm"), local));
         QCOMPARE(local, QStringLiteral("unchanged"));
     }
 

@@ -54,7 +54,7 @@ private slots:
     void screenResolution_isPixelSizeOfTheScreen()
     {
         const QSize size = QGuiApplication::primaryScreen()->size();
-        QCOMPARE(GetScreenResolution(),
+        QCOMPARE(screenResolution(),
                  QStringLiteral("%1*%2").arg(size.width()).arg(size.height()));
     }
 
@@ -86,14 +86,14 @@ private slots:
         QFETCH(bool, maximized);
         QFETCH(QRect, geometry);
         store(QStringLiteral("分辨率"),
-              resolution == "{screen}" ? GetScreenResolution() : resolution);
+              resolution == "{screen}" ? screenResolution() : resolution);
         const QStringList keys{"上", "左", "宽", "高"};
         for (int i = 0; i < keys.size(); ++i)
             store(keys[i], numbers[i]);
 
         QWidget window;
         window.setObjectName(kSection);
-        RestoreWindowPlacement(&window);
+        restoreWindowPlacement(&window);
         QCOMPARE(window.windowState().testFlag(Qt::WindowMaximized), maximized);
         if (!maximized) {
             QCOMPARE(window.pos(), geometry.topLeft());
@@ -110,14 +110,14 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QRect saved(window.pos(), window.size());
-        SaveWindowPlacement(&window);
-        QCOMPARE(stored("分辨率"), GetScreenResolution());
+        saveWindowPlacement(&window);
+        QCOMPARE(stored("分辨率"), screenResolution());
         QCOMPARE(stored("宽"), QStringLiteral("9000"));
         QCOMPARE(stored("高"), QStringLiteral("6750"));
 
         QWidget again;
         again.setObjectName(kSection);
-        RestoreWindowPlacement(&again);
+        restoreWindowPlacement(&again);
         QVERIFY(!again.isMaximized());
         QCOMPARE(QRect(again.pos(), again.size()), saved);
     }
@@ -127,13 +127,13 @@ private slots:
         QWidget window;
         window.setObjectName(kSection);
         window.showMaximized();
-        SaveWindowPlacement(&window);
+        saveWindowPlacement(&window);
         QCOMPARE(stored("分辨率"), QStringLiteral("0*0"));
         QCOMPARE(stored("宽"), QStringLiteral("<none>"));
 
         QWidget again;
         again.setObjectName(kSection);
-        RestoreWindowPlacement(&again);
+        restoreWindowPlacement(&again);
         QVERIFY(again.windowState().testFlag(Qt::WindowMaximized));
     }
 
@@ -171,7 +171,7 @@ private slots:
         file.close();
         QComboBox combo;
         combo.addItem("old");
-        LoadComboFromFile(&combo, path);
+        loadComboFromFile(&combo, path);
         QTEST(comboItems(combo), "expected");
     }
 
@@ -179,7 +179,7 @@ private slots:
     {
         QComboBox combo;
         combo.addItems({"a", "b"});
-        LoadComboFromFile(&combo, "/nonexistent/SaveList.dat");
+        loadComboFromFile(&combo, "/nonexistent/SaveList.dat");
         QCOMPARE(comboItems(combo), (QStringList{"a", "b"}));
     }
 
@@ -199,13 +199,13 @@ private slots:
         const QString path = dir.filePath("SaveList.dat");
         QComboBox combo;
         combo.addItems(items);
-        QVERIFY(SaveComboToFile(&combo, path));
+        QVERIFY(saveComboToFile(&combo, path));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QTEST(file.readAll(), "written");
 
         QComboBox back;
-        LoadComboFromFile(&back, path);
+        loadComboFromFile(&back, path);
         QCOMPARE(comboItems(back), items);
     }
 
@@ -213,7 +213,7 @@ private slots:
     {
         QComboBox combo;
         combo.addItem("a");
-        QVERIFY(!SaveComboToFile(&combo, "/nonexistent/folder/SaveList.dat"));
+        QVERIFY(!saveComboToFile(&combo, "/nonexistent/folder/SaveList.dat"));
     }
 
     void fitComboDropDown_data()
@@ -233,7 +233,7 @@ private slots:
         for (int i = 0; i < count; ++i)
             combo->addItem(i == 3 ? QStringLiteral("D:/资源/很长的文件夹名称")
                                   : QStringLiteral("x"));
-        FitComboDropDownWidth(combo);
+        fitComboDropDownWidth(combo);
         int expected = window.fontMetrics().horizontalAdvance("D:/资源/很长的文件夹名称") + 7;
         if (scrollBar)
             expected += combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo);
@@ -245,7 +245,7 @@ private slots:
         QWidget window;
         auto* combo = new QComboBox(&window);
         combo->addItem(QString(2000, u'中'));
-        FitComboDropDownWidth(combo);
+        fitComboDropDownWidth(combo);
         QVERIFY(combo->view()->minimumWidth() <= QGuiApplication::primaryScreen()->size().width());
         QVERIFY(combo->view()->minimumWidth() > 0);
     }
@@ -275,9 +275,9 @@ private slots:
         list.setColumnWidth(1, 50);
         list.show();
         if (column == 0)
-            AutoSizeListViewColumns(&list, code);
+            autoSizeListViewColumns(&list, code);
         else
-            SetListViewColumnWidth(&list, column, code);
+            setListViewColumnWidth(&list, column, code);
         for (int i = 0; i < 2; ++i) {
             const int header = list.header()->sectionSizeHint(i);
             const int content = static_cast<QAbstractItemView&>(list).sizeHintForColumn(i);
@@ -296,13 +296,13 @@ private slots:
     void stripes()
     {
         QTreeWidget list;
-        SetListViewStripes(&list);
+        setListViewStripes(&list);
         QVERIFY(list.alternatingRowColors());
         QCOMPARE(list.palette().color(QPalette::Base), QColor(231, 248, 237));
         QCOMPARE(list.palette().color(QPalette::AlternateBase), QColor(Qt::white));
-        ClearListViewStripes(&list);
+        clearListViewStripes(&list);
         QVERIFY(!list.alternatingRowColors());
-        SetListViewStripes(nullptr); // quietly nothing
+        setListViewStripes(nullptr); // quietly nothing
     }
 
 };
