@@ -65,7 +65,6 @@ void ParallelTransfer::unload(int k)
     m_elements[size_t(k)] = nullptr;
     element->disconnect(this);
     // Stop at once; the object itself goes once its own signal, if any, has returned.
-    element->Timer1->stop();
     element->CancelAsyncRead();
     element->deleteLater();
 }

@@ -38,16 +38,16 @@ void writePlaceholder(const QString& path)
 
 Downloader::Downloader(QObject* parent) : QObject(parent)
 {
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(kWatchdogIntervalMs);
-    connect(Timer1, &QTimer::timeout, this, &Downloader::onWatchdogTick);
-    Inet1 = new InetControl(this);
+    m_watchdog = new QTimer(this);
+    m_watchdog->setInterval(kWatchdogIntervalMs);
+    connect(m_watchdog, &QTimer::timeout, this, &Downloader::onWatchdogTick);
+    m_fallback = new InetControl(this);
 }
 
 Downloader::~Downloader()
 {
-    Timer1->stop();
-    Inet1->Cancel();
+    m_watchdog->stop();
+    m_fallback->Cancel();
     CancelAsyncRead();
 }
 
@@ -74,7 +74,7 @@ void Downloader::BeginDownload(const QString& address, const QString& savePath, 
     // The placeholder claims the name at once, so a parallel transfer picks another free name.
     writePlaceholder(savePath);
     m_lastProgressTime = nowSeconds();
-    Timer1->start();
+    m_watchdog->start();
     m_address = cleanAddress(address);
 
     const QFileInfo target(savePath);
@@ -100,8 +100,14 @@ void Downloader::BeginDownload(const QString& address, const QString& savePath, 
     connect(m_reply, &QNetworkReply::finished, this, &Downloader::onReadFinished);
 }
 
+bool Downloader::watchdogActive() const
+{
+    return m_watchdog->isActive();
+}
+
 bool Downloader::CancelAsyncRead()
 {
+    m_watchdog->stop();
     if (m_reply) {
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
@@ -175,7 +181,7 @@ void Downloader::onReadFinished()
             finishWithError(kCannotDownload);
         return;
     }
-    // Nothing usable: fetch once more over Inet1.
+    // Nothing usable: fetch once more over the transfer control.
     CancelAsyncRead();
     runFallback();
 }
@@ -197,8 +203,8 @@ bool Downloader::replaceTargetWithTemporary()
 void Downloader::runFallback()
 {
     QPointer<Downloader> alive(this);
-    while (Inet1->StillExecuting()) {
-        Inet1->Cancel();
+    while (m_fallback->StillExecuting()) {
+        m_fallback->Cancel();
         MessageLoop::turn();
         if (!alive)
             return;
@@ -206,7 +212,7 @@ void Downloader::runFallback()
     MessageLoop::turn();
     if (!alive)
         return;
-    const QByteArray data = Inet1->OpenURL(m_address);
+    const QByteArray data = m_fallback->OpenURL(m_address);
     MessageLoop::turn();
     if (!alive)
         return;
@@ -231,14 +237,14 @@ void Downloader::onWatchdogTick()
     }
     if (qAbs(nowSeconds() - m_lastProgressTime) >= kStallLimitSeconds) {
         CancelAsyncRead();
-        Inet1->Cancel();
+        m_fallback->Cancel();
         finishWithError(kTimedOut);
     }
 }
 
 void Downloader::finishWithError(const QString& description)
 {
-    Timer1->stop();
+    m_watchdog->stop();
     if (std::exchange(m_ended, true))
         return;
     emit DownloadError(description, m_savePath);
@@ -247,7 +253,7 @@ void Downloader::finishWithError(const QString& description)
 void Downloader::finishComplete(qint64 bytesRead, qint64 bytesExpected)
 {
     // Nothing is left to watch; an owner that keeps the control loaded gets no late time-out.
-    Timer1->stop();
+    m_watchdog->stop();
     if (std::exchange(m_ended, true))
         return;
     emit DownloadComplete(bytesRead, bytesExpected, m_savePath);

@@ -39,8 +39,8 @@ public:
     QString address() const { return m_address; }
     QString savePath() const { return m_savePath; }
 
-    QTimer* Timer1 = nullptr;
-    InetControl* Inet1 = nullptr;
+    // True while the no-progress watchdog runs (a transfer is under way).
+    bool watchdogActive() const;
 
 signals:
     void DownloadProgress(qint64 bytesRead, qint64 bytesExpected, const QString& savePath);
@@ -57,6 +57,8 @@ private:
     void finishComplete(qint64 bytesRead, qint64 bytesExpected);
     double nowSeconds() const;
 
+    QTimer* m_watchdog = nullptr;
+    InetControl* m_fallback = nullptr; // fetches the whole body when streaming gave nothing
     QString m_address;
     QString m_savePath;
     QPointer<QNetworkReply> m_reply;

@@ -79,14 +79,19 @@ const std::array<QString, kHighestStatus + 1>& statusTable()
 
 uXMLHTTP::uXMLHTTP(QObject* parent) : QObject(parent)
 {
-    tmrReader = new QTimer(this);
-    tmrReader->setInterval(kPollIntervalMs);
-    connect(tmrReader, &QTimer::timeout, this, &uXMLHTTP::onTick);
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setInterval(kPollIntervalMs);
+    connect(m_pollTimer, &QTimer::timeout, this, &uXMLHTTP::onTick);
+}
+
+bool uXMLHTTP::polling() const
+{
+    return m_pollTimer->isActive();
 }
 
 uXMLHTTP::~uXMLHTTP()
 {
-    tmrReader->stop();
+    m_pollTimer->stop();
     releaseReply();
 }
 
@@ -99,7 +104,7 @@ QString uXMLHTTP::statusDescription(int code)
 
 void uXMLHTTP::Open_(const QString& method, const QString& address, const QString& savePath)
 {
-    tmrReader->stop();
+    m_pollTimer->stop();
     releaseReply();
     m_downOK = false;
     m_method = method.toUpper().toLatin1();
@@ -142,12 +147,12 @@ void uXMLHTTP::Send_(const QByteArray& body)
             m_readyState = 4;
         });
     }
-    tmrReader->start();
+    m_pollTimer->start();
 }
 
 void uXMLHTTP::Abort_()
 {
-    tmrReader->stop();
+    m_pollTimer->stop();
     releaseReply();
     m_opened = false;
     m_readyState = 0;
@@ -210,7 +215,7 @@ void uXMLHTTP::onTick()
     emit OnReadyStateChange();
     if (m_readyState != 4)
         return;
-    tmrReader->stop();
+    m_pollTimer->stop();
     m_downOK = true;
     const int status = Status();
     if (status == 200) {

@@ -36,8 +36,8 @@ public:
 
     // The Chinese description of an HTTP status code; empty for codes without one.
     static QString statusDescription(int code);
-
-    QTimer* tmrReader = nullptr;
+    // True while the reply is polled (a request is under way).
+    bool polling() const;
 
 signals:
     void OnDateArrived();
@@ -45,6 +45,7 @@ signals:
     void OnDateErr(const QString& description);
 
 private:
+    QTimer* m_pollTimer = nullptr;
     void onTick();
     void releaseReply();
     void saveBody();

@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(body.size(), 300000);
         QVERIFY(body.startsWith("%PDF-"));
         QCOMPARE(filesIn(dir), QStringList{QStringLiteral("a.pdf")});
-        QVERIFY(!control.Timer1->isActive());
+        QVERIFY(!control.watchdogActive());
     }
 
     void noLength_noProgressAndLengthTwiceOnCompletion()
@@ -173,7 +173,7 @@ private slots:
             QVERIFY(error.wait(3000));
             QCOMPARE(error.first().value(0).toString(), QStringLiteral("超时"));
             QCOMPARE(error.first().value(1).toString(), target);
-            QVERIFY(!control.Timer1->isActive());
+            QVERIFY(!control.watchdogActive());
             QTest::qWait(1100);
             QCOMPARE(error.count(), 1);
         }

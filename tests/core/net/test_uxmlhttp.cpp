@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(events.count(event), 1);
         QCOMPARE(events[events.size() - 2], QStringLiteral("ready"));
         QCOMPARE(control.ReadyState(), 4);
-        QVERIFY(!control.tmrReader->isActive());
+        QVERIFY(!control.polling());
     }
 
     void savePath_writesNonEmptyBodyOnly_data()
@@ -124,7 +124,7 @@ private slots:
         uXMLHTTP control;
         QSignalSpy ready(&control, &uXMLHTTP::OnReadyStateChange);
         control.Send_();
-        QVERIFY(!control.tmrReader->isActive());
+        QVERIFY(!control.polling());
         QTest::qWait(100);
         QCOMPARE(ready.count(), 0);
         QCOMPARE(control.Status(), 0);

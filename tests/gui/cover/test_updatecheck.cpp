@@ -115,7 +115,7 @@ private slots:
         qputenv("ZIYUAN_VENDOR_SITE", QByteArray());
         UpdateCheck check;
         check.start();
-        QVERIFY(!check.request().tmrReader->isActive());
+        QVERIFY(!check.request().polling());
         check.openProgramPage();
         QVERIFY(m_opened.isEmpty());
     }
