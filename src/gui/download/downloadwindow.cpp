@@ -79,6 +79,8 @@ DownloadWindow::DownloadWindow(DownloadEngine& engine, QWidget* parent)
             [this](bool running) { m_list->setVisible(!running); });
 
     UiHelpers::setListViewStripes(m_list);
+    // Harvesting may have handed rows to the engine before the window first opened.
+    refreshRowCount();
     refreshStatusSummary();
     resize(1000, 667);
     m_controls->load();

@@ -153,6 +153,15 @@ private slots:
         QCOMPARE(window->panelText(2), QString());
     }
 
+    void rowsHandedOverBeforeTheWindowOpened_areCountedAtOnce()
+    {
+        m_engine.list().add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
+        m_engine.list().add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
+        DownloadWindow* window = downloadWindow();
+        QCOMPARE(child<QLabel>(window, "rowCountLabel")->text(), QStringLiteral("2条"));
+        QCOMPARE(window->panelText(4), QStringLiteral("总数:2 正在下载:0 等待:2 已完成:0 失败:0"));
+    }
+
     void handOff_showsTheWindowAndRestoresItWhenAsked()
     {
         DownloadWindow* window = downloadWindow();
