@@ -3,6 +3,8 @@
 #include "core/base/prompter.h"
 #include "core/download/downloadengine.h"
 #include "core/files/filetypedetection.h"
+#include "gui/cache/browsercache.h"
+#include "gui/platform/windowregistry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -121,6 +123,14 @@ void DownloadControlsPanel::buildMenus(QMenuBar* menuBar)
         named(download->addAction(QStringLiteral("自动定位到下载项")), "autoLocateAction");
     m_autoLocateAction->setCheckable(true);
 
+    // The program's other windows, opened by key.
+    QMenu* windows = menuBar->addMenu(QStringLiteral("窗口(&W)"));
+    windows->setObjectName(QStringLiteral("windowsMenu"));
+    connect(named(windows->addAction(QStringLiteral("资料检索分析窗口")), "openSearchAction"),
+            &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::Search); });
+    connect(named(windows->addAction(QStringLiteral("删除word文档页眉页脚")), "openWordToolAction"),
+            &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::WordTool); });
+
     QMenu* tools = menuBar->addMenu(QStringLiteral("工具(&T)"));
     tools->setObjectName(QStringLiteral("toolsMenu"));
     m_showFileTypeAction =
@@ -129,6 +139,8 @@ void DownloadControlsPanel::buildMenus(QMenuBar* menuBar)
         named(tools->addAction(QStringLiteral("检查并纠正磁盘文件类型")), "correctTypesAction");
     m_checkFilesAction =
         named(tools->addAction(QStringLiteral("检查文件是否存在")), "checkFilesAction");
+    connect(named(tools->addAction(QStringLiteral("清空IE浏览器缓存")), "clearCacheAction"),
+            &QAction::triggered, this, [] { BrowserCache::clearBrowserCache(true); });
 
     connect(m_showFileTypeAction, &QAction::triggered, this,
             &DownloadControlsPanel::openFileAndShowType);

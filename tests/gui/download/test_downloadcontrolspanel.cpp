@@ -132,6 +132,38 @@ private slots:
         QVERIFY(prompter.allAnswered());
     }
 
+    void windowsMenu_opensTheOtherWorkWindows_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::newRow("search") << "openSearchAction" << int(WindowKey::Search);
+        QTest::newRow("word tool") << "openWordToolAction" << int(WindowKey::WordTool);
+    }
+
+    void windowsMenu_opensTheOtherWorkWindows()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        const auto window = WindowKey(key);
+        WindowRegistry::setFactory(window, [] { return new QWidget; });
+        m_window = new DownloadWindow(*m_engine);
+        control<QAction>(action.toUtf8().constData())->trigger();
+        QWidget* opened = WindowRegistry::find(window);
+        QVERIFY(opened);
+        QVERIFY(opened->isVisible());
+        delete opened;
+        WindowRegistry::setFactory(window, nullptr);
+    }
+
+    void tools_clearCacheReportsCompletion()
+    {
+        ScriptedPrompter prompter;
+        m_window = new DownloadWindow(*m_engine);
+        prompter.expectMessage(QStringLiteral("IE缓存清空完毕！"));
+        control<QAction>("clearCacheAction")->trigger();
+        QVERIFY(prompter.allAnswered());
+    }
+
     void tools_correctionRefusedWhileTheSchedulerRuns()
     {
         ScriptedPrompter prompter;
