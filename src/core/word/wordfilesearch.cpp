@@ -3,13 +3,14 @@
 #include "core/base/messageloop.h"
 #include "core/files/fileutils.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMetaMethod>
 #include <QMimeDatabase>
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 
 namespace {
@@ -89,17 +90,10 @@ void WordFileSearch::walk(const QString& folder)
 {
     if (!FileUtils::folderExists(folder))
         return;
-    scanFiles(folder);
+    const QStringList subfolders = scanFiles(folder);
     if (!m_includeSubfolders)
         return;
     ++m_result.folderCount;
-    // Links to folders are not entered, so a link loop cannot make the walk endless.
-    const QDir dir(folder);
-    if (!dir.isReadable())
-        return;
-    const QStringList subfolders =
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                      QDir::NoSort);
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (const QString& name : subfolders) {
         const QString path = prefix + name;
@@ -111,26 +105,37 @@ void WordFileSearch::walk(const QString& folder)
     }
 }
 
-void WordFileSearch::scanFiles(const QString& folder)
+QStringList WordFileSearch::scanFiles(const QString& folder)
 {
-    // The folder is read directly: its entry types come with the listing, so no file is
-    // examined one by one, which keeps large trees fast.
+    // The folder is read once, directly: its entry types come with the listing, so no file
+    // is examined one by one and the subfolders come from the same pass, which keeps large
+    // trees fast.
     QStringList files;
+    QStringList subfolders;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir) {
         emit scanFailed(qt_error_string(errno));
-        return;
+        return subfolders;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        unsigned char type = entry->d_type;
-        const QString name = QFile::decodeName(entry->d_name);
-        if (type == DT_DIR)
+        const unsigned char type = entry->d_type;
+        if (type == DT_DIR) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                subfolders << QFile::decodeName(entry->d_name);
             continue;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
         if (type == DT_UNKNOWN || type == DT_LNK) {
-            // Links count as what they point to; a broken link is skipped.
+            // Links count as what they point to for files; a broken link is skipped, and a
+            // link to a folder is not entered, so a link loop cannot make the walk endless.
             const QFileInfo info(folder + QLatin1Char('/') + name);
-            if (!info.exists() || info.isDir())
+            if (!info.exists())
                 continue;
+            if (info.isDir()) {
+                if (!info.isSymLink())
+                    subfolders << name;
+                continue;
+            }
         }
         files << name;
     }
@@ -155,4 +160,5 @@ void WordFileSearch::scanFiles(const QString& folder)
             break;
     }
     MessageLoop::turn(0);
+    return subfolders;
 }

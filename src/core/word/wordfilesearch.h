@@ -51,7 +51,8 @@ signals:
 
 private:
     void walk(const QString& folder);
-    void scanFiles(const QString& folder);
+    // Lists the folder's matching files into the result; returns its subfolders.
+    QStringList scanFiles(const QString& folder);
 
     bool m_stopRequested = false;
     bool m_running = false;
