@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 QTextStream out(stdout);
@@ -64,6 +65,9 @@ void benchDocx(const QString& fixtures, const QString& dir)
     qint64 best = -1;
     for (int i = 0; i < 3; ++i) {
         QFile::copy(path, dir + QStringLiteral("/big%1.docx").arg(i));
+        // The removal syncs its result to disk; flush what the earlier steps wrote first,
+        // so the figure is the removal's and not the write-back of the search tree.
+        ::sync();
         timer.restart();
         const bool ok = HeaderRemoval::removeFromFile(dir + QStringLiteral("/big%1.docx").arg(i))
                             .value_or(false);

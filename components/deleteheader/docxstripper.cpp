@@ -59,12 +59,14 @@ bool readEntry(zip_t* archive, const std::string& name, std::string& content)
 // Whitespace-only text is kept (spaces in runs matter) and so are declarations.
 constexpr unsigned kParseOptions = pugi::parse_full | pugi::parse_ws_pcdata;
 
-bool parse(pugi::xml_document& doc, const std::string& content)
+// Parses in place, without a copy of a large part: content must outlive the document.
+bool parse(pugi::xml_document& doc, std::string& content)
 {
-    return doc.load_buffer(content.data(), content.size(), kParseOptions, pugi::encoding_auto);
+    return doc.load_buffer_inplace(content.data(), content.size(), kParseOptions,
+                                   pugi::encoding_auto);
 }
 
-std::string serialize(const pugi::xml_document& doc)
+std::string serialize(const pugi::xml_document& doc, size_t sizeHint = 0)
 {
     struct Writer final : pugi::xml_writer
     {
@@ -74,6 +76,7 @@ std::string serialize(const pugi::xml_document& doc)
             out.append(static_cast<const char*>(data), size);
         }
     } writer;
+    writer.out.reserve(sizeHint);
     doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return writer.out;
 }
@@ -184,7 +187,7 @@ bool prepare(zip_t* archive, Edited& edit)
             child = next;
         }
     }
-    edit.documentXml = serialize(document);
+    edit.documentXml = serialize(document, content.size());
 
     edit.relsPart = relsOf(edit.documentPart);
     pugi::xml_document rels;
@@ -240,7 +243,9 @@ bool addBuffer(zip_t* out, const std::string& name, const std::string& content)
         zip_source_free(source);
         return false;
     }
-    return zip_set_file_compression(out, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) == 0;
+    // The fastest deflate level: the edited parts are markup that shrinks well at any
+    // level, and the default level costs several times the time on a large document.
+    return zip_set_file_compression(out, zip_uint64_t(index), ZIP_CM_DEFLATE, 1) == 0;
 }
 
 } // namespace
@@ -277,14 +282,24 @@ bool strip(const QString& source, const QString& output)
                 return false;
             continue;
         }
-        // Start 0 and length -1: the compressed data is copied as it is.
-        zip_source_t* copy = zip_source_zip(out.get(), in.get(), zip_uint64_t(i), 0, 0, -1);
+        // Every other part is copied as its compressed bytes, under its own method, so it
+        // is neither inflated nor compressed again (and stays byte for byte the same).
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(in.get(), zip_uint64_t(i), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_COMP_METHOD))
+            return false;
+        zip_source_t* copy =
+            zip_source_zip(out.get(), in.get(), zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);
         if (!copy)
             return false;
-        if (zip_file_add(out.get(), rawName, copy, ZIP_FL_ENC_GUESS) < 0) {
+        const zip_int64_t index = zip_file_add(out.get(), rawName, copy, ZIP_FL_ENC_GUESS);
+        if (index < 0) {
             zip_source_free(copy);
             return false;
         }
+        if (zip_set_file_compression(out.get(), zip_uint64_t(index), st.comp_method, 0) != 0)
+            return false;
     }
     // zip_close writes the archive; on failure the handle stays open and is discarded.
     if (zip_close(out.get()) != 0)
