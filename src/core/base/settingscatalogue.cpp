@@ -1,7 +1,6 @@
 #include "core/base/settingscatalogue.h"
 
 #include "core/base/settingsstore.h"
-#include "core/base/userpaths.h"
 
 #include <QDir>
 #include <cmath>
@@ -27,8 +26,9 @@ QString defaultText(const SettingKey& key)
     // The other platform's "c:\12345" is the folder 12345 in the user's home here.
     if (sameKey(key, SaveFolder))
         return QDir::homePath() + QStringLiteral("/12345/");
+    // The program's own folder is read-only once installed: copies go to the home folder.
     if (sameKey(key, CopyDestinationFolder))
-        return UserPaths::programFolder();
+        return QDir::homePath() + QLatin1Char('/');
     return {};
 }
 

@@ -4,7 +4,8 @@
 #include "gui/platform/desktoplauncher.h"
 #include "gui/platform/qtprompter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <cstdio>
@@ -17,6 +18,14 @@ static void initProgramResources()
 }
 
 namespace GuiSetup {
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/ziyuan-zhushou-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
 
 void beforeApplication()
 {
@@ -31,6 +40,8 @@ void beforeApplication()
 void afterApplication()
 {
     initProgramResources();
+    // Every window without an icon of its own shows the program's icon.
+    QApplication::setWindowIcon(programIcon());
     // The program speaks Chinese whatever the desktop's language: standard buttons and
     // dialogs ("确定", "取消", "是", "否") come from Qt's own Chinese translation.
     static QTranslator standardTexts;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QIcon>
+
 // What a process with windows adds to the common set-up.
 namespace GuiSetup {
 
@@ -8,5 +10,7 @@ namespace GuiSetup {
 void beforeApplication();
 // After it: the compiled-in pictures, the real dialogs and the real desktop.
 void afterApplication();
+// The program's icon in the sizes a desktop asks for.
+QIcon programIcon();
 
 } // namespace GuiSetup

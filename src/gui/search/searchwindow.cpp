@@ -492,7 +492,6 @@ void SearchWindow::load()
 {
     using namespace SettingsCatalogue;
     setWindowTitle(kDesignCaption + QStringLiteral("-") + AppConfig::programTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/cover.png")));
     m_analysisMenu->menuAction()->setVisible(false);
     m_promptSaveFolderOnHarvest = readWholeNumber(PromptSaveFolderOnHarvest) == 1;
     m_analysis->setPromptSaveFolderOnHarvest(m_promptSaveFolderOnHarvest);
