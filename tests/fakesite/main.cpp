@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-// Usage: fakesite [--port N]   (N = 0 or missing: a free port)
+// Usage: fakesite [--port N] [--documents DIR]   (N = 0 or missing: a free port)
 // Prints "PORT <n>" on the first line of standard output once it listens.
 int main(int argc, char* argv[])
 {
@@ -14,6 +14,9 @@ int main(int argc, char* argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 (0: free)"),
                       QStringLiteral("port"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("documents"),
+                      QStringLiteral("Folder whose files are downloads by their base names"),
+                      QStringLiteral("folder")});
     parser.process(app);
 
     FakeSiteServer server;
@@ -21,6 +24,7 @@ int main(int argc, char* argv[])
     addParallelRoutes(server);
     addLoginRoutes(server);
     addTransferRoutes(server);
+    addDocumentRoutes(server, parser.value(QStringLiteral("documents")));
     addDownloadRoutes(server);
     addCookieRoutes(server);
     if (!server.listen(quint16(parser.value(QStringLiteral("port")).toUInt()))) {

@@ -14,13 +14,13 @@ FakeSiteProcess::~FakeSiteProcess()
     }
 }
 
-bool FakeSiteProcess::start()
+bool FakeSiteProcess::start(const QStringList& extraArguments)
 {
     QString program = qEnvironmentVariable("ZIYUAN_FAKESITE");
     if (program.isEmpty())
         program = QStringLiteral(ZIYUAN_BINARY_DIR "/tests/fakesite/fakesite");
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(program, {QStringLiteral("--port"), QStringLiteral("0")});
+    m_process.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArguments);
     if (!m_process.waitForStarted(5000))
         return false;
     QElapsedTimer waited;

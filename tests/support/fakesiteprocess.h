@@ -10,7 +10,8 @@ public:
     FakeSiteProcess();
     ~FakeSiteProcess();
 
-    bool start(); // false when the server did not come up within a few seconds
+    // false when the server did not come up within a few seconds
+    bool start(const QStringList& extraArguments = {});
     quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>" + path (path starts with "/").
     QString url(const QString& path = QStringLiteral("/")) const;

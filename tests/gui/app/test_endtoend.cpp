@@ -1,0 +1,431 @@
+#include "app/programwindows.h"
+#include "core/base/exitsequence.h"
+#include "core/base/settingscatalogue.h"
+#include "core/base/settingsstore.h"
+#include "core/base/userpaths.h"
+#include "core/download/downloaditem.h"
+#include "core/download/downloadlist.h"
+#include "core/harvest/harvestlist.h"
+#include "core/net/urlcache.h"
+#include "gui/dialogs/savefolderdialog.h"
+#include "gui/platform/webbrowser.h"
+#include "gui/platform/windowregistry.h"
+#include "gui/search/searchwindow.h"
+#include "support/browserwait.h"
+#include "support/fakesiteprocess.h"
+#include "support/guitestmain.h"
+#include "support/scriptedprompter.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+
+using namespace SettingsCatalogue;
+
+namespace {
+
+// Warnings the program prints (its own and Qt's about its widgets) fail the road; the
+// browser engine's own chatter goes to other categories and is left alone.
+QStringList& printedWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void recordWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const QByteArray category(context.category ? context.category : "default");
+    // What the offscreen platform and the browser engine say about the machine is not the
+    // program's.
+    static const QStringList platformNotes{QStringLiteral("This plugin does not support"),
+                                           QStringLiteral("No suitable graphics backend")};
+    const bool platformNote =
+        std::any_of(platformNotes.begin(), platformNotes.end(),
+                    [&](const QString& note) { return text.startsWith(note); });
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && !platformNote &&
+        (category == "default" || category.startsWith("qt.widgets") ||
+         category.startsWith("qt.core")))
+        printedWarnings() << text;
+    if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString fixtureScript()
+{
+    return QStringLiteral(ZIYUAN_TEST_DATA_DIR "/core/word/fixtures/wordfixtures.py");
+}
+
+// True when the document still carries the header or footer marker of the fixtures.
+bool hasHeaderMarkers(const QString& docx)
+{
+    QByteArray json;
+    if (!run(QStringLiteral("/usr/bin/python3"), {fixtureScript(), QStringLiteral("dump"), docx},
+             &json))
+        return true;
+    const QJsonObject texts = QJsonDocument::fromJson(json).object()["texts"].toObject();
+    for (auto it = texts.begin(); it != texts.end(); ++it) {
+        const QString text = it.value().toString();
+        if (text.contains(QLatin1String("HDRMARK")) || text.contains(QLatin1String("FTRMARK")))
+            return true;
+    }
+    return false;
+}
+
+// Runs `step` on every turn of the event loop until it returns true or the deadline
+// passes, so the test can answer a window that a blocking command opens.
+void whenReady(QObject* context, std::function<bool()> step, int deadlineMs = 30000)
+{
+    auto* timer = new QTimer(context);
+    auto* elapsed = new QElapsedTimer;
+    elapsed->start();
+    QObject::connect(timer, &QTimer::timeout, context, [timer, elapsed, step, deadlineMs] {
+        if (step() || elapsed->elapsed() > deadlineMs) {
+            timer->stop();
+            timer->deleteLater();
+            delete elapsed;
+        }
+    });
+    timer->start(20);
+}
+
+// The visible top-level window of a class, if any.
+template <class Window> Window* shownWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+// The program as a user meets it: the cover, the search window with its login and its
+// harvest, the download window on both roads, the Word tool, the cache viewer, the exit.
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        previousHandler = qInstallMessageHandler(recordWarnings);
+        QVERIFY(m_scratch.isValid());
+        m_documents = m_scratch.filePath(QStringLiteral("site-documents"));
+        m_saveFolder = m_scratch.filePath(QStringLiteral("downloads")) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(m_documents));
+        makeSiteDocuments();
+        QVERIFY(m_site.start({QStringLiteral("--documents"), m_documents}));
+        m_site.useAsSite();
+        ExitSequence::setTerminator([this] { m_exited = true; });
+
+        // A user who has set the save folder once and lets harvests use it.
+        SettingsCatalogue::write(SaveFolder, m_saveFolder);
+        SettingsCatalogue::write(PromptSaveFolderOnHarvest, QStringLiteral("0"));
+        SettingsCatalogue::write(DownloadMethod, QStringLiteral("2"));
+        SettingsCatalogue::write(DuplicateNamePolicy, QStringLiteral("2"));
+        m_program = std::make_unique<ProgramWindows>();
+        m_program->start();
+    }
+
+    void cleanupTestCase()
+    {
+        m_program.reset();
+        qInstallMessageHandler(previousHandler);
+    }
+
+    void userRoad()
+    {
+        ScriptedPrompter prompter; // any dialog the road does not expect fails it
+        m_prompter = &prompter;
+
+        openSearchWindow();
+        if (QTest::currentTestFailed())
+            return;
+        logInThroughThePage();
+        if (QTest::currentTestFailed())
+            return;
+        searchAndHarvestEveryPage();
+        if (QTest::currentTestFailed())
+            return;
+        analyseAllAndDownload();
+        if (QTest::currentTestFailed())
+            return;
+        stripHeadersOfTheDownloads();
+        if (QTest::currentTestFailed())
+            return;
+        copyAPageOutOfTheCache();
+        if (QTest::currentTestFailed())
+            return;
+        leaveTheProgram();
+        QVERIFY(prompter.allAnswered());
+        QVERIFY2(printedWarnings().isEmpty(), qPrintable(printedWarnings().join('\n')));
+    }
+
+private:
+    // Files the stand-in site serves for some of the items the search finds: a .docx with
+    // headers as Word writes it, a PDF the site calls .doc, a Word 97 document with headers.
+    void makeSiteDocuments()
+    {
+        const QString python = QStringLiteral("/usr/bin/python3");
+        const QString docx = m_documents + "/101.docx";
+        QVERIFY(run(python, {fixtureScript(), QStringLiteral("docx"), docx}));
+        QVERIFY(run(python, {fixtureScript(), QStringLiteral("wordflags"), docx}));
+        const QString office = m_scratch.filePath(QStringLiteral("office-profile"));
+        QVERIFY(run(QStringLiteral("soffice"),
+                    {"-env:UserInstallation=" + QUrl::fromLocalFile(office).toString(),
+                     QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                     QStringLiteral("doc"), QStringLiteral("--outdir"), m_scratch.path(), docx}));
+        QVERIFY(
+            QFile::rename(m_scratch.filePath(QStringLiteral("101.doc")), m_documents + "/104.doc"));
+        QFile pdf(m_documents + "/103.doc");
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << >>\n%%EOF\n");
+    }
+
+    void openSearchWindow()
+    {
+        auto* button = m_program->cover().findChild<QPushButton*>(QStringLiteral("searchButton"));
+        QVERIFY(button);
+        button->click();
+        QTRY_VERIFY_WITH_TIMEOUT(WindowRegistry::find(WindowKey::Search), 10000);
+        m_search = qobject_cast<SearchWindow*>(WindowRegistry::find(WindowKey::Search));
+        QVERIFY(m_search && m_search->isVisible());
+        QVERIFY(m_program->cover().isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !browser().Busy() && browser().LocationURL().startsWith(m_site.url()), 15000);
+        m_search->findChild<QComboBox*>(QStringLiteral("delayCombo"))->setCurrentIndex(0);
+    }
+
+    // As a user does: the site's login link, the form, its submit button.
+    void logInThroughThePage()
+    {
+        QVERIFY(navigateAndWait(browser(), m_site.url(QStringLiteral("/login"))));
+        const HtmlDocument form = browser().Document();
+        HtmlElement submit;
+        for (const HtmlElement& input : form.getElementsByTagName(QStringLiteral("input"))) {
+            const QString name = input.attribute(QStringLiteral("name"));
+            if (name == QLatin1String("UserName"))
+                QVERIFY(browser().setValue(input, QStringLiteral("demo")));
+            else if (name == QLatin1String("PassWord"))
+                QVERIFY(browser().setValue(input, QStringLiteral("secret")));
+            else if (input.attribute(QStringLiteral("type")) == QLatin1String("submit"))
+                submit = input;
+        }
+        QVERIFY(browser().click(submit));
+        QTRY_COMPARE_WITH_TIMEOUT(m_search->siteUserId(), QStringLiteral("12345"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser().Busy(), 10000);
+    }
+
+    void searchAndHarvestEveryPage()
+    {
+        QVERIFY(navigateAndWait(browser(), m_site.url(QStringLiteral("/"))));
+        const HtmlDocument home = browser().Document();
+        for (const HtmlElement& input : home.getElementsByTagName(QStringLiteral("input"))) {
+            if (input.attribute(QStringLiteral("name")) == QLatin1String("kw"))
+                QVERIFY(browser().setValue(input, QStringLiteral("数学")));
+        }
+        QSignalSpy loaded(&browser(), &WebBrowser::DocumentComplete);
+        for (const HtmlElement& input : home.getElementsByTagName(QStringLiteral("input"))) {
+            if (input.attribute(QStringLiteral("type")) == QLatin1String("submit"))
+                QVERIFY(browser().click(input));
+        }
+        QVERIFY(loaded.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!browser().Busy(), 10000);
+        QVERIFY(browser().LocationURL().contains(QLatin1String("kw=")));
+
+        auto* addAll = m_search->findChild<QPushButton*>(QStringLiteral("addAllButton"));
+        addAll->click(); // follows the pages to the last one
+        QCOMPARE(addAll->text(), QStringLiteral("加入全部到列表"));
+        QCOMPARE(m_search->harvestList().count(), 12); // four pages of three
+    }
+
+    void analyseAllAndDownload()
+    {
+        // Before the hand-over the program asks where the files go: the user confirms the
+        // folder with the names taken from the titles.
+        bool chooserAnswered = false;
+        whenReady(this, [&] {
+            auto* chooser = shownWindow<SaveFolderDialog>();
+            if (!chooser)
+                return false;
+            chooser->findChild<QComboBox*>(QStringLiteral("folderCombo"))
+                ->setEditText(m_saveFolder);
+            chooser->findChild<QRadioButton*>(QStringLiteral("titleNameOption"))->setChecked(true);
+            chooser->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            chooserAnswered = true;
+            return true;
+        });
+        m_search->findChild<QAction*>(QStringLiteral("analyseAllAction"))->trigger();
+        QVERIFY(chooserAnswered);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowRegistry::find(WindowKey::Download), 30000);
+        QWidget* window = WindowRegistry::find(WindowKey::Download);
+        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+        DownloadList& list = m_program->engine().list();
+        QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 12, 30000);
+
+        window->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(allRowsEnded(), 60000);
+        // The running light goes out once the scheduler has seen the list finished.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->findChild<QWidget*>(QStringLiteral("runningLight"))->isHidden(), 10000);
+        for (int row = 0; row < list.rowCount(); ++row)
+            QCOMPARE(list.data(list.index(row, 0), DownloadList::StateRole).toInt(),
+                     int(DownloadState::Completed));
+
+        // Names from the titles, extensions from the bytes. The parallel road reads no
+        // headers: files whose bytes tell no type (the site's stand-ins, and a Word 97 file
+        // whose text stream does not come first) keep the title alone.
+        const QString title = QStringLiteral("数学同步练习第%1套");
+        QStringList expected{title.arg(101) + ".docx", title.arg(103) + ".pdf"};
+        for (const int id : {104, 201, 203, 204, 301, 303, 304, 401, 403, 404})
+            expected << title.arg(id);
+        expected.sort();
+        const QStringList saved = filesUnder(m_saveFolder);
+        QVERIFY2(saved == expected, qPrintable(saved.join(QLatin1Char(','))));
+    }
+
+    void stripHeadersOfTheDownloads()
+    {
+        auto* button = m_search->findChild<QAction*>(QStringLiteral("openWordToolAction"));
+        if (button)
+            button->trigger();
+        else
+            WindowRegistry::open(WindowKey::WordTool);
+        QTRY_VERIFY_WITH_TIMEOUT(WindowRegistry::find(WindowKey::WordTool), 10000);
+        QWidget* tool = WindowRegistry::find(WindowKey::WordTool);
+        const QString docx = m_saveFolder + QStringLiteral("数学同步练习第101套.docx");
+        QVERIFY(hasHeaderMarkers(docx) == true);
+        tool->findChild<QLineEdit*>(QStringLiteral("folderEdit"))->setText(m_saveFolder);
+        m_prompter->expectMessage(QStringLiteral("搜索完成！"));
+        tool->findChild<QPushButton*>(QStringLiteral("searchButton"))->click();
+        tool->findChild<QAction*>(QStringLiteral("stripAllAction"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!hasHeaderMarkers(docx), 60000);
+    }
+
+    // The cache viewer lists what the browser fetched; the search page goes out through the
+    // copy dialog.
+    void copyAPageOutOfTheCache()
+    {
+        const QString target = m_scratch.filePath(QStringLiteral("from-cache"));
+        const QString home = m_site.url(QStringLiteral("/"));
+        int listed = 0;
+        bool copied = false;
+        whenReady(this, [&] {
+            QWidget* viewer = WindowRegistry::find(WindowKey::CacheViewer);
+            if (!viewer || !viewer->isVisible())
+                return false;
+            viewer->findChild<QPushButton*>(QStringLiteral("ownCacheButton"))->click();
+            auto* list = viewer->findChild<QTreeWidget*>(QStringLiteral("cacheList"));
+            listed = list->topLevelItemCount();
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                QTreeWidgetItem* item = list->topLevelItem(row);
+                if (item->text(0) == home)
+                    item->setSelected(true);
+            }
+            whenReady(this, [&] {
+                QWidget* dialog = WindowRegistry::find(WindowKey::CopyFiles);
+                if (!dialog || !dialog->isVisible())
+                    return false;
+                dialog->findChild<QComboBox*>(QStringLiteral("destinationCombo"))
+                    ->setEditText(target);
+                dialog->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+                dialog->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+                copied = true;
+                return true;
+            });
+            m_prompter->expectMessage(QStringLiteral("复制文件完成！"));
+            viewer->findChild<QPushButton*>(QStringLiteral("copyButton"))->click();
+            viewer->findChild<QPushButton*>(QStringLiteral("closeButton"))->click();
+            return true;
+        });
+        m_search->findChild<QAction*>(QStringLiteral("viewCacheAction"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(copied, 20000);
+        QVERIFY(listed > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!WindowRegistry::find(WindowKey::CacheViewer), 10000);
+        const QStringList files = filesUnder(target);
+        QCOMPARE(files.size(), 1);
+        QFile page(target + QLatin1Char('/') + files.first());
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(page.readAll().contains("<form action='/s'"));
+    }
+
+    void leaveTheProgram()
+    {
+        for (const WindowKey key : {WindowKey::WordTool, WindowKey::Download, WindowKey::Search}) {
+            if (QWidget* window = WindowRegistry::find(key))
+                window->close();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_program->cover().isVisible(), 10000);
+        QVERIFY(!UrlCache::forCurrentUser().entries().isEmpty());
+        m_program->cover().findChild<QPushButton*>(QStringLiteral("exitButton"))->click();
+        QVERIFY(m_exited);
+        // Leaving empties the browser's cache.
+        QVERIFY(UrlCache::forCurrentUser().entries().isEmpty());
+    }
+
+    bool allRowsEnded() const
+    {
+        const DownloadList& list = m_program->engine().list();
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const auto state =
+                DownloadState(list.data(list.index(row, 0), DownloadList::StateRole).toInt());
+            if (state == DownloadState::Waiting || state == DownloadState::Downloading)
+                return false;
+        }
+        return list.rowCount() > 0;
+    }
+
+    WebBrowser& browser() const { return *m_search->findChild<WebBrowser*>("browser"); }
+
+    QTemporaryDir m_scratch;
+    QString m_documents;
+    QString m_saveFolder;
+    FakeSiteProcess m_site;
+    std::unique_ptr<ProgramWindows> m_program;
+    QPointer<SearchWindow> m_search;
+    bool m_exited = false;
+    ScriptedPrompter* m_prompter = nullptr;
+};
+
+ZIYUAN_TEST_MAIN(TestEndToEnd)
+#include "test_endtoend.moc"
