@@ -4,6 +4,7 @@
 #include "gui/cover/coverwindow.h"
 #include "gui/dialogs/copyfilesdialog.h"
 #include "gui/download/downloadwindow.h"
+#include "gui/download/urlreplacedialog.h"
 #include "gui/platform/guisetup.h"
 #include "gui/platform/webprofile.h"
 #include "gui/platform/windowregistry.h"
@@ -40,6 +41,11 @@ int main(int argc, char* argv[])
             qobject_cast<DownloadWindow*>(WindowRegistry::getOrCreate(WindowKey::Download));
         if (window)
             window->showFromHandOff(restore);
+    });
+    WindowRegistry::setFactory(WindowKey::UrlReplace, [&engine] {
+        auto* dialog = new UrlReplaceDialog(engine.list());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
     });
     WindowRegistry::setFactory(WindowKey::CacheViewer, [] { return new CacheViewerWindow; });
     WindowRegistry::setFactory(WindowKey::CopyFiles, [] {
