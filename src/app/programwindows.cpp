@@ -3,6 +3,7 @@
 #include "gui/cache/cacheviewerwindow.h"
 #include "gui/dialogs/copyfilesdialog.h"
 #include "gui/download/downloadwindow.h"
+#include "gui/download/urlreplacedialog.h"
 #include "gui/platform/webprofile.h"
 #include "gui/platform/windowregistry.h"
 #include "gui/search/searchwindow.h"
@@ -47,6 +48,11 @@ void ProgramWindows::registerWindows()
             qobject_cast<DownloadWindow*>(WindowRegistry::getOrCreate(WindowKey::Download));
         if (window)
             window->showFromHandOff(restore);
+    });
+    WindowRegistry::setFactory(WindowKey::UrlReplace, [this] {
+        auto* dialog = new UrlReplaceDialog(m_engine.list());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        return dialog;
     });
     WindowRegistry::setFactory(WindowKey::CacheViewer, [] { return new CacheViewerWindow; });
     WindowRegistry::setFactory(WindowKey::CopyFiles, [] {

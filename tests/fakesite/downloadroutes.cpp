@@ -5,7 +5,9 @@
 
 // Downloads of the stand-in site:
 //   /Download.aspx?SoftID=<digits>   with a login: a small Word 97 document (its signature,
-//                                    then text) named soft<id>.doc by Content-Disposition;
+//                                    text, and the Word marker at offset 512, so its type is
+//                                    recognised from the bytes alone) named soft<id>.doc by
+//                                    Content-Disposition;
 //                                    without a login: the site's login page as HTML
 // Variants (slow, broken, other types) belong in their own route files, registered before
 // these in main.cpp so that they see their SoftIDs first.
@@ -17,6 +19,8 @@ QByteArray wordDocumentBody(const QString& id)
     body += QByteArray(24, '\0');
     body += "fake document " + id.toUtf8() + "\n";
     body += QByteArray(512 - body.size() % 512, '\0');
+    body += QByteArray::fromHex("ECA5C100");
+    body += QByteArray(1024 - body.size(), '\0');
     return body;
 }
 

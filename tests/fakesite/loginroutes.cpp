@@ -11,6 +11,10 @@
 //                  cookie "xk.passport.uid" (readable by page script) and an HttpOnly
 //                  session cookie, then shows the home page; "?ip=1" logs in without fields
 //   GET  /logout   removes both cookies
+//   /login/othernames   a login form whose fields have other names ("account", "pwd")
+//   /login/submitfirst  a login form whose submit input comes before its fields
+//   /login/passwordonly a form with only a password field and a submit
+//   /login/submitted    where those three forms post to: "已提交", and no login
 // The user id is the user name when that is all digits, otherwise 12345.
 namespace {
 
@@ -25,6 +29,16 @@ QString loginPage(const QString& message)
                "<form method='post' action='/login?ip=1'>"
                "<input type='submit' id='submitip' value='IP登录'></form></body></html>")
         .arg(message.toHtmlEscaped());
+}
+
+// Login forms the automatic login must leave alone; they post to /login/submitted.
+QString oddLoginPage(const QString& inputs)
+{
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset='utf-8'><title>另一种登录</title>"
+               "</head><body><form method='post' action='/login/submitted'>%1</form>"
+               "</body></html>")
+        .arg(inputs);
 }
 
 QString formValue(const QByteArray& body, const QString& name)
@@ -75,6 +89,32 @@ void addLoginRoutes(FakeSiteServer& server)
                            .toUtf8());
         return true;
     });
+    const struct
+    {
+        const char* path;
+        const char* inputs;
+    } oddPages[] = {
+        {"/login/othernames", "<input type='text' name='account'><input type='password' "
+                              "name='pwd'><input type='submit' value='登录'>"},
+        {"/login/submitfirst", "<input type='submit' value='登录'><input type='text' "
+                               "name='username'><input type='password' name='password'>"},
+        {"/login/passwordonly", "<input type='password' name='password'>"
+                                "<input type='submit' value='登录'>"},
+    };
+    for (const auto& page : oddPages) {
+        const QString inputs = QString::fromUtf8(page.inputs);
+        server.addPath(QString::fromLatin1(page.path),
+                       [inputs](const HttpRequest&, Responder& responder) {
+                           responder.sendHtml(oddLoginPage(inputs));
+                           return true;
+                       });
+    }
+    server.addPath(
+        QStringLiteral("/login/submitted"), [](const HttpRequest&, Responder& responder) {
+            responder.sendHtml(QStringLiteral("<html><head><title>已提交</title></head><body>已提交"
+                                              "</body></html>"));
+            return true;
+        });
     server.addPath(QStringLiteral("/logout"), [](const HttpRequest&, Responder& responder) {
         responder.send(200, "OK",
                        {"Content-Type: text/html; charset=utf-8",

@@ -12,6 +12,7 @@ public:
     RecordingLauncher()
     {
         Shell::setLauncher([this](Shell::Action action, const QString& target) {
+            actions << action;
             if (action == Shell::Action::ShowInFolder) {
                 selected << target;
                 return canSelect;
@@ -23,7 +24,8 @@ public:
     ~RecordingLauncher() { Shell::setLauncher(nullptr); }
     Q_DISABLE_COPY_MOVE(RecordingLauncher)
 
-    QStringList opened;   // addresses, files and folders opened with their handler
-    QStringList selected; // files shown selected in their folder
+    QStringList opened;           // addresses, files and folders opened with their handler
+    QStringList selected;         // files shown selected in their folder
+    QList<Shell::Action> actions; // every request, in order
     bool canSelect = true;
 };

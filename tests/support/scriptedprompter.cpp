@@ -46,6 +46,8 @@ QString ScriptedPrompter::lookName(MessageLook look)
         return QStringLiteral("error");
     case MessageLook::Question:
         return QStringLiteral("question");
+    case MessageLook::PlainQuestion:
+        return QStringLiteral("plain question");
     case MessageLook::Plain:
         return QStringLiteral("plain");
     }

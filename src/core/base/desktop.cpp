@@ -91,6 +91,14 @@ bool openFolderAndSelect(const QString& path)
     return launch(Action::ShowInFolder, info.absoluteFilePath());
 }
 
+bool openInTextEditor(const QString& path)
+{
+    const QFileInfo info(path.trimmed());
+    if (!info.isFile())
+        return false;
+    return launch(Action::OpenInTextEditor, info.absoluteFilePath());
+}
+
 QString browseForFolder(const QString& initial, const QString& title)
 {
     const auto withSlash = [](QString text) {

@@ -14,6 +14,8 @@ void openUrl(const QString& address, bool useWindowList = false);
 void openFile(const QString& path);
 // Opens the containing folder with the file selected; true when the desktop did it.
 bool openFolderAndSelect(const QString& path);
+// Opens the file in the desktop's text editor; true when an editor was started.
+bool openInTextEditor(const QString& path);
 // Folder picker starting at the parent of the given folder (or the folder of a given file);
 // the chosen path ends with "/"; on cancel the initial text (with "/" appended) comes back.
 QString browseForFolder(const QString& initial, const QString& title);
@@ -26,7 +28,7 @@ QString shortPath(const QString& path);
 
 // What the desktop is asked to do. The GUI installs the real desktop, tests a recorder;
 // with none installed (command line) nothing happens and the answer is false.
-enum class Action { OpenAddress, OpenFile, ShowInFolder, PlaySound };
+enum class Action { OpenAddress, OpenFile, ShowInFolder, PlaySound, OpenInTextEditor };
 using Launcher = std::function<bool(Action action, const QString& target)>;
 void setLauncher(Launcher launcher);
 

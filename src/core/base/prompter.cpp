@@ -21,7 +21,9 @@ public:
     PromptAnswer message(MessageLook look, const QString& text, const QString&) override
     {
         std::fprintf(stderr, "%s\n", qPrintable(text));
-        return look == MessageLook::Question ? PromptAnswer::No : PromptAnswer::Ok;
+        return look == MessageLook::Question || look == MessageLook::PlainQuestion
+                   ? PromptAnswer::No
+                   : PromptAnswer::Ok;
     }
     std::optional<QString> inputBox(const QString&, const QString&, const QString&) override
     {
@@ -68,6 +70,11 @@ void plain(const QString& text, const QString& title)
 bool ask(const QString& text, const QString& title)
 {
     return Prompter::instance().message(MessageLook::Question, text, titleOr(title)) ==
+           PromptAnswer::Yes;
+}
+bool askPlain(const QString& text, const QString& title)
+{
+    return Prompter::instance().message(MessageLook::PlainQuestion, text, titleOr(title)) ==
            PromptAnswer::Yes;
 }
 } // namespace Prompt

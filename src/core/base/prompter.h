@@ -3,8 +3,9 @@
 #include <QString>
 #include <optional>
 
-// The three looks of user-visible messages, plus the plain box some diagnostics use.
-enum class MessageLook { Information, Error, Question, Plain };
+// The three looks of user-visible messages, plus the plain box some diagnostics use and a
+// Yes/No question without an icon.
+enum class MessageLook { Information, Error, Question, Plain, PlainQuestion };
 enum class PromptAnswer { Ok, Yes, No, Cancel };
 
 // Every message box, input box, file dialog, folder picker and clipboard access goes
@@ -41,4 +42,6 @@ void error(const QString& text, const QString& title = {});
 void plain(const QString& text, const QString& title = {});
 // Question with Yes/No; true for Yes.
 bool ask(const QString& text, const QString& title = {});
+// The same question without the question icon.
+bool askPlain(const QString& text, const QString& title = {});
 } // namespace Prompt

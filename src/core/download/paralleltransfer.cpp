@@ -5,6 +5,7 @@
 #include "core/files/filetypedetection.h"
 #include "core/net/downloader.h"
 
+#include <QFile>
 #include <QTimer>
 
 namespace {
@@ -45,6 +46,15 @@ void ParallelTransfer::start(int k, const TransferJob& job)
     m_session.transferBusy = -1;
     element->BeginDownload(CandidateAddresses::firstCandidate(job.addresses), job.targetPath,
                            job.referer);
+}
+
+void ParallelTransfer::stop(int k)
+{
+    if (!isLoaded(k) || k == 0)
+        return;
+    unload(k);
+    // A stopped transfer is no file: the name it held at the target path is freed.
+    QFile::remove(m_slots[size_t(k)].job.targetPath);
 }
 
 bool ParallelTransfer::isLoaded(int k) const

@@ -26,7 +26,8 @@ public:
     bool isBusy(int slot) const override { return isLoaded(slot); }
     // Loads element k and starts fetching the job's first address into its target path.
     void start(int k, const TransferJob& job) override;
-    void stop(int k) override { unload(k); }
+    // Unloads element k; what its transfer had written at the target path goes too.
+    void stop(int k) override;
 
     bool isLoaded(int k) const;
     // Stops and releases element k (1 to 6); an element that is not loaded is passed over.

@@ -34,6 +34,7 @@ InetConnection SingleTransfer::connectionFor(const QString& address, bool proxyE
                                              const QString& proxyAddress, const QString& proxyPort)
 {
     InetConnection connection;
+    bool portInAddress = false;
     if (proxyEnabled) {
         connection.accessType = 2;
         connection.remotePort = proxyPort.trimmed().toInt();
@@ -45,13 +46,17 @@ InetConnection SingleTransfer::connectionFor(const QString& address, bool proxyE
         const qsizetype slash = address.indexOf(QLatin1Char('/'), 8);
         if (slash >= 9) {
             const QStringList parts = address.mid(8, slash - 8).split(QLatin1Char(':'));
-            if (parts.size() == 2 && isDigitsOnly(parts.at(1).trimmed()))
+            if (parts.size() == 2 && isDigitsOnly(parts.at(1).trimmed())) {
                 connection.remotePort = parts.at(1).trimmed().toInt();
+                portInAddress = true;
+            }
         }
     }
     if (address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
         connection.protocol = 5;
-        connection.remotePort = 443;
+        // A port written in the address is where the request goes, for https as well.
+        if (!portInAddress)
+            connection.remotePort = 443;
     } else {
         connection.protocol = 4;
     }

@@ -177,8 +177,10 @@ bool correctFileType(const QString& folder, QString* name, QString* type)
     const QString detected = detectFileType(path);
     if (detected.isEmpty() || detected.compare(*type, Qt::CaseInsensitive) == 0)
         return false;
-    const QString newPath =
-        FileUtils::uniqueFileName(folder + *name + QLatin1Char('.') + detected);
+    // The same joining as the old path, so a folder without a trailing separator still
+    // holds the renamed file.
+    row.type = detected;
+    const QString newPath = FileUtils::uniqueFileName(row.fullPath());
     if (!QFile::rename(path, newPath) || !FileUtils::fileExists(newPath))
         return false;
     QString baseName;

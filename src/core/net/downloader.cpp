@@ -1,6 +1,7 @@
 #include "core/net/downloader.h"
 
 #include "core/base/clock.h"
+#include "core/files/filepermissions.h"
 #include "core/net/inetcontrol.h"
 #include "core/base/messageloop.h"
 #include "core/net/controlnetwork.h"
@@ -192,6 +193,8 @@ bool Downloader::replaceTargetWithTemporary()
         return false;
     if (QFile::exists(m_savePath))
         QFile::remove(m_savePath);
+    // The temporary file is private to its owner; the saved file is like any other.
+    m_temporary->setPermissions(FilePermissions::forNewFile());
     if (!m_temporary->rename(m_savePath))
         return false;
     m_temporary->setAutoRemove(false);

@@ -1,18 +1,11 @@
 #include "gui/download/downloadcontrolspanel.h"
 
-#include "core/base/prompter.h"
 #include "core/download/downloadengine.h"
-#include "core/files/filetypedetection.h"
-#include "gui/cache/browsercache.h"
-#include "gui/platform/windowregistry.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -27,13 +20,11 @@ template <class W> W* named(W* widget, const char* name)
 
 } // namespace
 
-DownloadControlsPanel::DownloadControlsPanel(DownloadEngine& engine, QMenuBar* menuBar,
-                                             QWidget* parent)
+DownloadControlsPanel::DownloadControlsPanel(DownloadEngine& engine, QWidget* parent)
     : QWidget(parent), m_engine(engine)
 {
     setObjectName(QStringLiteral("downloadControlsPanel"));
     buildControls();
-    buildMenus(menuBar);
     bindEngine();
 }
 
@@ -112,43 +103,6 @@ void DownloadControlsPanel::buildControls()
     rows->addLayout(names);
 }
 
-void DownloadControlsPanel::buildMenus(QMenuBar* menuBar)
-{
-    QMenu* download = menuBar->addMenu(QStringLiteral("下载(&D)"));
-    download->setObjectName(QStringLiteral("downloadMenu"));
-    m_downloadAllAction =
-        named(download->addAction(QStringLiteral("下载全部")), "downloadAllAction");
-    m_stopAction = named(download->addAction(QStringLiteral("停止下载")), "stopAction");
-    m_autoLocateAction =
-        named(download->addAction(QStringLiteral("自动定位到下载项")), "autoLocateAction");
-    m_autoLocateAction->setCheckable(true);
-
-    // The program's other windows, opened by key.
-    QMenu* windows = menuBar->addMenu(QStringLiteral("窗口(&W)"));
-    windows->setObjectName(QStringLiteral("windowsMenu"));
-    connect(named(windows->addAction(QStringLiteral("资料检索分析窗口")), "openSearchAction"),
-            &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::Search); });
-    connect(named(windows->addAction(QStringLiteral("删除word文档页眉页脚")), "openWordToolAction"),
-            &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::WordTool); });
-
-    QMenu* tools = menuBar->addMenu(QStringLiteral("工具(&T)"));
-    tools->setObjectName(QStringLiteral("toolsMenu"));
-    m_showFileTypeAction =
-        named(tools->addAction(QStringLiteral("打开文件判断类型")), "showFileTypeAction");
-    m_correctTypesAction =
-        named(tools->addAction(QStringLiteral("检查并纠正磁盘文件类型")), "correctTypesAction");
-    m_checkFilesAction =
-        named(tools->addAction(QStringLiteral("检查文件是否存在")), "checkFilesAction");
-    connect(named(tools->addAction(QStringLiteral("清空IE浏览器缓存")), "clearCacheAction"),
-            &QAction::triggered, this, [] { BrowserCache::clearBrowserCache(true); });
-
-    connect(m_showFileTypeAction, &QAction::triggered, this,
-            &DownloadControlsPanel::openFileAndShowType);
-    connect(m_correctTypesAction, &QAction::triggered, this,
-            &DownloadControlsPanel::correctFileTypes);
-    connect(m_checkFilesAction, &QAction::triggered, this, &DownloadControlsPanel::checkFilesExist);
-}
-
 void DownloadControlsPanel::changeOptions(const std::function<void(DownloadOptions&)>& change)
 {
     DownloadOptions options = m_engine.options();
@@ -180,8 +134,6 @@ void DownloadControlsPanel::bindEngine()
     });
     connect(m_soundsCheck, &QCheckBox::toggled, this,
             [this](bool on) { changeOptions([on](DownloadOptions& o) { o.sounds = on; }); });
-    connect(m_autoLocateAction, &QAction::toggled, this,
-            [this](bool on) { changeOptions([on](DownloadOptions& o) { o.autoLocate = on; }); });
     for (QRadioButton* option : {m_skipOption, m_overwriteOption, m_renameOption}) {
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
@@ -191,17 +143,13 @@ void DownloadControlsPanel::bindEngine()
     }
 
     connect(m_startButton, &QPushButton::clicked, s, &DownloadScheduler::startDownloads);
-    connect(m_downloadAllAction, &QAction::triggered, s, &DownloadScheduler::startDownloads);
     connect(m_stopButton, &QPushButton::clicked, s, &DownloadScheduler::stopAllDownloads);
-    connect(m_stopAction, &QAction::triggered, s, &DownloadScheduler::stopAllDownloads);
 
     connect(s, &DownloadScheduler::automaticOptionsCleared, this, [this] {
         m_autoStartCheck->setChecked(false);
         m_autoRedownloadCheck->setChecked(false);
     });
     connect(s, &DownloadScheduler::runningChanged, m_runningLight, &QWidget::setVisible);
-    connect(s, &DownloadScheduler::downloadAllEnabledChanged, m_downloadAllAction,
-            &QAction::setEnabled);
     InetControl* inet = &m_engine.inet();
     connect(inet, &InetControl::StateChanged, this, [this, inet](int state) {
         emit panelText(
@@ -256,28 +204,4 @@ void DownloadControlsPanel::load()
 bool DownloadControlsPanel::unload()
 {
     return m_engine.unloadWindow(m_threadCombo->currentIndex());
-}
-
-void DownloadControlsPanel::openFileAndShowType()
-{
-    const QString path = Prompter::instance().openFileName(m_showFileTypeAction->text(), QString(),
-                                                           QStringLiteral("*.*"));
-    if (path.isEmpty())
-        return;
-    Prompt::info(FileTypeDetection::typeMessage(FileTypeDetection::detectFileType(path)));
-}
-
-void DownloadControlsPanel::correctFileTypes()
-{
-    if (m_engine.scheduler().transferMayBeActive()) {
-        Prompt::info(QStringLiteral("停止下载以后，才能执行此操作！"));
-        return;
-    }
-    const int corrected = FileTypeDetection::correctAll(m_engine.list());
-    Prompt::info(FileTypeDetection::correctedMessage(corrected));
-}
-
-void DownloadControlsPanel::checkFilesExist()
-{
-    FileTypeDetection::markMissingFiles(m_engine.list());
 }

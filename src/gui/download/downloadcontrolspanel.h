@@ -7,26 +7,23 @@
 #include <functional>
 
 class DownloadEngine;
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
-class QMenuBar;
 class QPushButton;
 class QRadioButton;
 
 // The download window's scheduler controls: download method, thread count, pause,
 // automatic options, the duplicate rule, start and stop, and the type tools. Every change
-// goes to the engine as a new options value.
+// goes to the engine as a new options value. (The menus are the window's.)
 class DownloadControlsPanel final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DownloadControlsPanel)
 
 public:
-    // Adds the download and tools menus to menuBar.
-    DownloadControlsPanel(DownloadEngine& engine, QMenuBar* menuBar, QWidget* parent = nullptr);
+    explicit DownloadControlsPanel(DownloadEngine& engine, QWidget* parent = nullptr);
 
     // The rule of the selected option button.
     DuplicateRule selectedRule() const;
@@ -41,16 +38,11 @@ signals:
 
 private:
     void buildControls();
-    void buildMenus(QMenuBar* menuBar);
     void bindEngine();
     // The method label and thread choice after the method changed.
     void showMethod(int method);
     void selectRule(DuplicateRule rule);
     void changeOptions(const std::function<void(DownloadOptions&)>& change);
-
-    void openFileAndShowType();
-    void correctFileTypes();
-    void checkFilesExist();
 
     DownloadEngine& m_engine;
     QLabel* m_methodLabel = nullptr;
@@ -68,10 +60,4 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QFrame* m_runningLight = nullptr;
-    QAction* m_downloadAllAction = nullptr;
-    QAction* m_stopAction = nullptr;
-    QAction* m_autoLocateAction = nullptr;
-    QAction* m_showFileTypeAction = nullptr;
-    QAction* m_correctTypesAction = nullptr;
-    QAction* m_checkFilesAction = nullptr;
 };

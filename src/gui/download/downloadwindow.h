@@ -1,17 +1,25 @@
 #pragma once
 
+#include "core/download/downloadlistcommands.h"
+
+#include <QList>
 #include <QMainWindow>
 #include <array>
 
 class DownloadControlsPanel;
 class DownloadEngine;
+class DownloadMenus;
+class LoginPanel;
 class QLabel;
 class QModelIndex;
+class QPushButton;
+class QStackedWidget;
 class QStatusBar;
 class QTreeView;
 
-// The download window: the engine's list with the scheduler controls above it and the
-// status bar below. It binds widgets to the engine and writes no row itself.
+// The download window: the engine's list with the scheduler controls above it, the login
+// panel that can take the list's place, the menus and the status bar. It binds widgets to
+// the engine and its list commands and writes no row itself.
 class DownloadWindow final : public QMainWindow
 {
     Q_OBJECT
@@ -41,6 +49,16 @@ public:
     // The number of rows followed by "条".
     void refreshRowCount();
 
+    // Selected rows as 1-based positions, in list order; the row single-row commands act
+    // on (the current row when it is selected, else the first selected; 0 for none).
+    QList<int> selectedPositions() const;
+    int selectedPosition() const;
+    // "网页登录": the login panel in front of the list.
+    void showLoginPanel();
+    void showList();
+    LoginPanel* loginPanel() const { return m_loginPanel; }
+    DownloadListCommands& commands() { return m_commands; }
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -49,9 +67,16 @@ protected:
 private:
     void showClickedRowPath(const QModelIndex& index);
     void scrollToRow(int position);
+    void bindList();
+    void autoSizeColumns();
 
     DownloadEngine& m_engine;
+    DownloadListCommands m_commands;
+    DownloadMenus* m_menus = nullptr;
+    QStackedWidget* m_stack = nullptr;
     QTreeView* m_list = nullptr;
+    LoginPanel* m_loginPanel = nullptr;
+    QPushButton* m_webLoginButton = nullptr;
     QLabel* m_rowCountLabel = nullptr;
     QStatusBar* m_statusBar = nullptr;
     DownloadControlsPanel* m_controls = nullptr;

@@ -1,12 +1,14 @@
 #include "gui/platform/desktoplauncher.h"
 
 #include "core/base/desktop.h"
+#include "core/base/desktopentry.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -24,6 +26,18 @@ bool showInFileManager(const QString& path)
     if (reply.type() == QDBusMessage::ReplyMessage)
         return true;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+bool openInTextEditor(const QString& path)
+{
+    // The editor starts from an argument list: nothing in the path reaches a shell.
+    QStringList command = DesktopEntry::textEditorCommand(path);
+    if (command.isEmpty()) {
+        // No text editor on this desktop: the file's own handler is the nearest thing.
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+    const QString program = command.takeFirst();
+    return QProcess::startDetached(program, command);
 }
 
 QSoundEffect* soundEffect(const QString& path)
@@ -46,6 +60,8 @@ bool launch(Shell::Action action, const QString& target)
         return QDesktopServices::openUrl(QUrl::fromLocalFile(target));
     case Shell::Action::ShowInFolder:
         return showInFileManager(target);
+    case Shell::Action::OpenInTextEditor:
+        return openInTextEditor(target);
     case Shell::Action::PlaySound:
         soundEffect(target)->play();
         return true;

@@ -27,6 +27,11 @@ PromptAnswer QtPrompter::message(MessageLook look, const QString& text, const QS
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
                    ? PromptAnswer::Yes
                    : PromptAnswer::No;
+    case MessageLook::PlainQuestion: {
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No,
+                        dialogParent());
+        return box.exec() == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
+    }
     case MessageLook::Plain: {
         QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, dialogParent());
         box.exec();

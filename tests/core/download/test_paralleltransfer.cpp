@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -330,6 +333,94 @@ private slots:
         QCOMPARE(bench.list.state(1), DownloadState::Waiting);
         QVERIFY(bench.list.item(1).untried());
         QCOMPARE(ended.count(), 0);
+    }
+
+    void savedFile_hasTheUmasksPermissions_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("027") << 027 << 0640;
+        QTest::newRow("002") << 002 << 0664;
+    }
+
+    void savedFile_hasTheUmasksPermissions()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, mode);
+        const mode_t previous = ::umask(mode_t(mask));
+        Parallel bench;
+        fill(bench.list, m_dir.path(), 1);
+        start(bench, 1, 1, QStringLiteral("/dl/file?kind=pdf&size=3000"));
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
+        ::umask(previous);
+        QCOMPARE(bench.list.state(1), DownloadState::Completed);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(bench.list.fullPath(1)).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), mode);
+    }
+
+    void stop_leavesNoFileAtTheTarget()
+    {
+        Parallel bench;
+        fill(bench.list, m_dir.path(), 1);
+        const QString target = bench.list.fullPath(1);
+        start(bench, 1, 1, QStringLiteral("/dl/drip?count=100000&ms=1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.list.receivedText(1).isEmpty(), 10000);
+        QVERIFY(QFile::exists(target)); // the name is held while the body arrives
+        bench.engine.scheduler().stopAllDownloads();
+        QCOMPARE(bench.list.state(1), DownloadState::Failed);
+        QVERIFY(!QFile::exists(target));
+        QTest::qWait(100);
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    void webPage_reachesTheLoginHook_data()
+    {
+        QTest::addColumn<bool>("autoLogin");
+        QTest::newRow("automatic login on") << true;
+        QTest::newRow("automatic login off") << false;
+    }
+
+    void webPage_reachesTheLoginHook()
+    {
+        QFETCH(bool, autoLogin);
+        Parallel bench;
+        DownloadOptions options = bench.engine.options();
+        options.autoLogin = autoLogin;
+        bench.engine.setOptions(options);
+        fill(bench.list, m_dir.path(), 1);
+        QSignalSpy arrived(&bench.engine, &DownloadEngine::webPageArrived);
+        // Logged out, the site answers a download with its login page.
+        start(bench, 1, 1, QStringLiteral("/Download.aspx?SoftID=7"));
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
+        QCOMPARE(bench.list.type(1), QStringLiteral("htm"));
+        QCOMPARE(arrived.count(), autoLogin ? 1 : 0);
+        if (autoLogin)
+            QCOMPARE(arrived.first().at(0).toInt(), bench.list.idAt(1));
+    }
+
+    void httpsWithPort_requestGoesToThatPort()
+    {
+        // No TLS server and it hangs up at once: the connection alone shows the port.
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        int connected = 0;
+        connect(&listener, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = listener.nextPendingConnection()) {
+                ++connected;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        Parallel bench;
+        fill(bench.list, m_dir.path(), 1);
+        bench.list.setAddresses(
+            1, QStringLiteral("https://127.0.0.1:%1/a").arg(listener.serverPort()));
+        bench.engine.scheduler().startInSlot(1, 1, bench.list.fullPath(1));
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
+        QVERIFY(connected >= 1);
+        QCOMPARE(bench.list.state(1), DownloadState::Failed);
     }
 
     void error_descriptionReachesTheResult()

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -103,7 +105,7 @@ private slots:
         QTest::addColumn<int>("protocol");
         QTest::newRow("plain http") << "http://h/a.doc" << 0 << 0 << "" << 80 << 4;
         QTest::newRow("http with port") << "http://h:8080/a" << 0 << 0 << "" << 8080 << 4;
-        QTest::newRow("https with port: 443") << "https://h:8443/a" << 0 << 0 << "" << 443 << 5;
+        QTest::newRow("https with port") << "https://h:8443/a" << 0 << 0 << "" << 8443 << 5;
         QTest::newRow("https upper case") << "HTTPS://h/a" << 0 << 0 << "" << 443 << 5;
         QTest::newRow("port not numeric") << "http://h:abc/a" << 0 << 0 << "" << 80 << 4;
         QTest::newRow("three parts") << "http://h:1:2/a" << 0 << 0 << "" << 80 << 4;
@@ -522,6 +524,29 @@ private slots:
             QCOMPARE(arrived.first().at(0).toInt(), road.list.idAt(1));
         QCOMPARE(sounds.count(), 1);
         QCOMPARE(sounds.first().at(0).toInt(), 101);
+    }
+
+    void httpsWithPort_requestGoesToThatPort()
+    {
+        // A listener that is no TLS server and hangs up at once: the request fails, but the
+        // connection shows where it went.
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        int connected = 0;
+        connect(&listener, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* socket = listener.nextPendingConnection()) {
+                ++connected;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        QTemporaryDir dir;
+        Road road;
+        road.run(QStringLiteral("https://127.0.0.1:%1/a.doc").arg(listener.serverPort()),
+                 dir.path());
+        QVERIFY(connected >= 1);
+        QCOMPARE(road.list.state(1), DownloadState::Failed);
+        QCOMPARE(filesIn(dir.path()), QStringList{});
     }
 };
 

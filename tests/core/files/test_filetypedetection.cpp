@@ -189,6 +189,27 @@ private slots:
         QCOMPARE(list.type(1), QStringLiteral("doc"));
     }
 
+    void correct_folderWithoutSeparatorKeepsTheFileInside()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        const QString folder = dir.path() + QStringLiteral("/sub"); // no trailing "/"
+        DownloadList list;
+        list.add(QStringLiteral("http://h/a"), QStringLiteral("report"), QStringLiteral("doc"),
+                 folder, {});
+        QFile file(folder + QStringLiteral("/report.doc"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 body");
+        file.close();
+
+        QVERIFY(correctFileType(list, 1));
+        QVERIFY(QFile::exists(folder + QStringLiteral("/report.pdf")));
+        QCOMPARE(list.name(1), QStringLiteral("report"));
+        QCOMPARE(list.type(1), QStringLiteral("pdf"));
+        // Nothing was moved into the parent under a glued name.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    }
+
     void commands_correctAllCountsRenamesAndMarksMissingFiles()
     {
         QTemporaryDir dir;

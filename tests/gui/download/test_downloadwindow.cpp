@@ -3,24 +3,50 @@
 #include "core/download/paralleltransfer.h"
 #include "gui/cover/coverwindow.h"
 #include "gui/download/downloadwindow.h"
+#include "gui/download/loginpanel.h"
+#include "gui/platform/webbrowser.h"
 #include "gui/platform/windowregistry.h"
+#include "support/fakesiteprocess.h"
 #include "support/guitestmain.h"
 #include "support/recordinglauncher.h"
+#include "support/scriptedprompter.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 class TestDownloadWindow : public QObject
 {
     Q_OBJECT
 
+    FakeSiteProcess m_site;
     DownloadEngine m_engine;
     QPointer<DownloadWindow> m_window;
+
+    QAction* action(const char* name) { return child<QAction>(downloadWindow(), name); }
+
+    void addRows(int count, DownloadState state = DownloadState::Waiting)
+    {
+        for (int i = 0; i < count; ++i) {
+            const int position = m_engine.list().count() + 1;
+            m_engine.list().add(QStringLiteral("http://h/%1").arg(position),
+                                QStringLiteral("n%1").arg(position), "doc", "/d/", "");
+            m_engine.list().setState(position, state);
+        }
+    }
 
     template <class T> static T* child(QWidget* window, const char* name)
     {
@@ -39,10 +65,13 @@ class TestDownloadWindow : public QObject
     }
 
 private slots:
+    void initTestCase() { QVERIFY(m_site.start()); }
+
     void cleanup()
     {
         if (QWidget* window = WindowRegistry::find(WindowKey::Download))
             delete window;
+        m_engine.scheduler().stopAllDownloads();
         m_engine.parallel()->unloadAll();
         m_engine.list().clear();
         AppConfig::setVendorSiteAddress(QString());
@@ -172,6 +201,290 @@ private slots:
         QVERIFY(window->isMinimized());
         window->showFromHandOff(true);
         QVERIFY(!window->isMinimized());
+    }
+
+    void menus_captionsAndPlacement_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        const struct
+        {
+            const char* menu;
+            const char* action;
+            const char* text;
+        } entries[] = {
+            {"listMenu", "selectAllAction", "全选"},
+            {"listMenu", "selectNoneAction", "全不选"},
+            {"listMenu", "shuffleAction", "随机排序列表(打乱)"},
+            {"listMenu", "autoSizeColumnsAction", "自动调整列宽"},
+            {"listMenu", "requeueMenuAction", "重新下载"},
+            {"requeueMenu", "requeueSelectedAction", "选中项"},
+            {"requeueMenu", "requeueFailedAction", "出错项"},
+            {"requeueMenu", "requeueWebPagesAction", "网页类型文件(HTM/HTML/xml)项"},
+            {"requeueMenu", "requeueFailedAndWebPagesAction", "重新下载出错项和网页类型文件项"},
+            {"requeueMenu", "requeueSmallerThanAction", "文件大小小于指定数字的项"},
+            {"listMenu", "removeMenuAction", "清除"},
+            {"removeMenu", "removeSelectedAction", "选中项"},
+            {"removeMenu", "removeFailedAction", "全部出错项"},
+            {"removeMenu", "removeCompletedAction", "完成项"},
+            {"listMenu", "clearAllAction", "清空"},
+            {"listMenu", "deleteFilesMenuAction", "删除文件"},
+            {"deleteFilesMenu", "deleteWebPageFilesAction", "网页类型文件(HTM/HTML/xml)项"},
+            {"deleteFilesMenu", "deleteFailedFilesAction", "出错项"},
+            {"listMenu", "downloadAllAction", "开始下载"},
+            {"listMenu", "stopAction", "停止下载"},
+            {"listMenu", "cancelSelectedAction", "取消下载选中项"},
+            {"listMenu", "openFileAction", "打开下载文件"},
+            {"listMenu", "openFolderAction", "打开所在文件夹"},
+            {"listMenu", "openInTextEditorAction", "用记事本打开文件"},
+            {"listMenu", "copyNameAction", "复制名称"},
+            {"listMenu", "urlReplaceAction", "批量替换网址"},
+            {"listMenu", "openAddressAction", "打开网址"},
+            {"listMenu", "exportNamesMenuAction", "导出名称"},
+            {"exportNamesMenu", "exportAllNamesAction", "全部"},
+            {"exportNamesMenu", "exportUnfinishedNamesAction", "未完成项"},
+            {"listMenu", "closeWindowAction", "关闭本下载窗口"},
+            {"windowsMenu", "openSearchAction", "资料检索分析窗口"},
+            {"windowsMenu", "openWordToolAction", "删除word文档页眉页脚"},
+            {"toolsMenu", "optionsAction", "设置"},
+            {"toolsMenu", "autoLocateAction", "自动定位到下载项"},
+            {"toolsMenu", "checkFilesAction", "检查文件是否存在"},
+            {"toolsMenu", "correctTypesAction", "检查并纠正磁盘文件类型"},
+            {"toolsMenu", "clearCacheAction", "清空IE浏览器缓存"},
+            {"toolsMenu", "showFileTypeAction", "打开文件判断类型"},
+            {"helpMenu", "aboutAction", "关于"},
+            {"helpMenu", "permissionHintAction", "软件权限设置方法"},
+            {"helpMenu", "componentHintAction", "微软组件下载安装"},
+            {"helpMenu", "newestVersionAction", "最新版本"},
+            {"helpMenu", "authorSitesMenuAction", "作者网站"},
+            {"authorSitesMenu", "vendorHomeAction", "澄岚软件"},
+            {"authorSitesMenu", "partnerHomeAction", "朔禾软件"},
+            {"helpMenu", "tutorialsAction", "软件教程和问答"},
+            {"helpMenu", "customSoftwareAction", "软件定制"},
+            {"helpMenu", "feedbackAction", "给软件作者建议"},
+        };
+        for (const auto& entry : entries)
+            QTest::newRow(entry.action) << entry.menu << entry.action << entry.text;
+    }
+
+    void menus_captionsAndPlacement()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        DownloadWindow* window = downloadWindow();
+        auto* found = window->findChild<QAction*>(action);
+        QVERIFY(found);
+        QCOMPARE(found->text(), text);
+        QVERIFY(child<QMenu>(window, menu.toUtf8().constData())->actions().contains(found));
+    }
+
+    void menuBar_order()
+    {
+        QStringList titles;
+        for (QAction* menu : downloadWindow()->menuBar()->actions())
+            titles << menu->text();
+        QCOMPARE(titles, (QStringList{"列表操作(&D)", "窗口(&W)", "工具(&T)", "帮助(&H)"}));
+        QVERIFY(action("autoLocateAction")->isCheckable());
+        QVERIFY(!action("autoLocateAction")->isChecked());
+    }
+
+    void popup_entriesFollowTheScheduler()
+    {
+        DownloadWindow* window = downloadWindow();
+        auto* view = child<QTreeView>(window, "list");
+        auto* menu = child<QMenu>(window, "listMenu");
+        const auto popupState = [&] {
+            emit view->customContextMenuRequested(QPoint(4, 4));
+            if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
+                return QList<bool>{};
+            const QList<bool> state{
+                action("removeMenuAction")->isEnabled(), action("clearAllAction")->isEnabled(),
+                action("selectAllAction")->isEnabled(), action("stopAction")->isEnabled()};
+            menu->hide();
+            return state;
+        };
+        QCOMPARE(popupState(), (QList<bool>{true, true, true, false}));
+        m_engine.scheduler().startDownloads();
+        QCOMPARE(popupState(), (QList<bool>{false, false, false, true}));
+        m_engine.scheduler().stopAllDownloads();
+        m_engine.session().transferBusy = -1;
+        QCOMPARE(popupState(), (QList<bool>{false, false, false, true}));
+        m_engine.session().transferBusy = 0;
+    }
+
+    void selection_drivesTheRowCommands()
+    {
+        DownloadWindow* window = downloadWindow();
+        addRows(4, DownloadState::Failed);
+        auto* view = child<QTreeView>(window, "list");
+        QCOMPARE(window->selectedPosition(), 0);
+        action("selectAllAction")->trigger();
+        QCOMPARE(window->selectedPositions(), (QList<int>{1, 2, 3, 4}));
+        action("selectNoneAction")->trigger();
+        QCOMPARE(window->selectedPositions(), QList<int>{});
+        view->selectionModel()->select(m_engine.list().index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->select(m_engine.list().index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(window->selectedPositions(), (QList<int>{1, 3}));
+        QCOMPARE(window->selectedPosition(), 1);
+
+        action("removeSelectedAction")->trigger();
+        QCOMPARE(m_engine.list().count(), 2);
+        QCOMPARE(m_engine.list().addresses(1), QStringLiteral("http://h/2"));
+        QCOMPARE(child<QLabel>(window, "rowCountLabel")->text(), QStringLiteral("2条"));
+        QVERIFY(view->isVisibleTo(window));
+
+        ScriptedPrompter prompter;
+        m_engine.list().setName(1, QStringLiteral("copied"));
+        view->setCurrentIndex(m_engine.list().index(0, 0));
+        action("copyNameAction")->trigger();
+        QCOMPARE(prompter.clipboard, QStringLiteral("copied"));
+    }
+
+    void doubleClick_putsAFailedRowBackInTheQueue()
+    {
+        DownloadWindow* window = downloadWindow();
+        addRows(1, DownloadState::Failed);
+        m_engine.list().setSizeText(1, QStringLiteral("下载失败"));
+        emit child<QTreeView>(window, "list")->doubleClicked(m_engine.list().index(0, 0));
+        QCOMPARE(m_engine.list().state(1), DownloadState::Waiting);
+        QVERIFY(m_engine.list().item(1).untried());
+    }
+
+    void headerClick_sortsOnceOrRefuses()
+    {
+        ScriptedPrompter prompter;
+        DownloadWindow* window = downloadWindow();
+        addRows(3);
+        const QStringList sizes{"10", "未知", "9"};
+        for (int position = 1; position <= 3; ++position)
+            m_engine.list().setSizeText(position, sizes[position - 1]);
+        QHeaderView* header = child<QTreeView>(window, "list")->header();
+        QVERIFY(header->sectionsClickable());
+        emit header->sectionClicked(2); // "文件大小": descending first
+        emit header->sectionClicked(2); // then ascending
+        QStringList shown;
+        for (int position = 1; position <= 3; ++position)
+            shown << m_engine.list().sizeText(position);
+        QCOMPARE(shown, (QStringList{"9", "10", "未知"}));
+
+        m_engine.scheduler().startDownloads();
+        prompter.expectMessage(QStringLiteral("停止下载后方可排序！"));
+        emit header->sectionClicked(0);
+        QVERIFY(prompter.allAnswered());
+        QCOMPARE(m_engine.list().sizeText(1), QStringLiteral("9"));
+    }
+
+    void otherWindows_openByKey_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("key");
+        QTest::newRow("options") << "optionsAction" << int(WindowKey::Options);
+        QTest::newRow("about") << "aboutAction" << int(WindowKey::About);
+        QTest::newRow("permission hint")
+            << "permissionHintAction" << int(WindowKey::PermissionHint);
+        QTest::newRow("component hint") << "componentHintAction" << int(WindowKey::ComponentHint);
+        QTest::newRow("url replace") << "urlReplaceAction" << int(WindowKey::UrlReplace);
+    }
+
+    void otherWindows_openByKey()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, key);
+        const auto window = WindowKey(key);
+        QAction* entry = this->action(action.toUtf8().constData());
+        entry->trigger(); // no factory yet: nothing happens
+        QVERIFY(!WindowRegistry::isLoaded(window));
+
+        bool shown = false;
+        WindowRegistry::setFactory(window, [&shown] {
+            auto* dialog = new QDialog;
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            QTimer::singleShot(0, dialog, [dialog, &shown] {
+                shown = dialog->isVisible() && dialog->isModal();
+                dialog->reject();
+            });
+            return dialog;
+        });
+        entry->trigger(); // modal: returns once the dialog closed
+        QVERIFY(shown);
+        WindowRegistry::setFactory(window, nullptr);
+    }
+
+    void vendorPages_openInTheBrowser()
+    {
+        RecordingLauncher desktop;
+        AppConfig::setVendorSiteAddress(QStringLiteral("http://vendor.test/"));
+        action("newestVersionAction")->trigger();
+        action("vendorHomeAction")->trigger();
+        QCOMPARE(desktop.opened,
+                 (QStringList{AppConfig::vendorPage(AppConfig::VendorPage::Program),
+                              AppConfig::vendorPage(AppConfig::VendorPage::Home1)}));
+        QVERIFY(desktop.opened.first().startsWith(QStringLiteral("http://vendor.test/")));
+    }
+
+    void webLogin_panelTakesTheListsPlace()
+    {
+        DownloadWindow* window = downloadWindow();
+        const QString address = m_site.url(QStringLiteral("/dl/file?kind=html"));
+        m_engine.list().add(address + QStringLiteral("|http://other/"), QStringLiteral("a"), "doc",
+                            "/d/", "");
+        auto* view = child<QTreeView>(window, "list");
+        view->setCurrentIndex(m_engine.list().index(0, 0));
+        auto* stack = child<QStackedWidget>(window, "listAndLoginStack");
+        child<QPushButton>(window, "webLoginButton")->click();
+        QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(window->loginPanel()));
+        QCOMPARE(child<QPushButton>(window, "webLoginButton")->text(), QStringLiteral("网页登录"));
+        // The selected row's first address, so the user sees what the site answers.
+        QTRY_COMPARE_WITH_TIMEOUT(window->loginPanel()->browser()->LocationURL(), address, 15000);
+        child<QPushButton>(window, "closeLoginButton")->click();
+        QCOMPARE(stack->currentIndex(), 0);
+        QVERIFY(view->isVisibleTo(window));
+    }
+
+    void closeDuringTransfer_stopsCleanly_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::newRow("single transfer") << 1;
+        QTest::newRow("parallel transfers") << 2;
+    }
+
+    void closeDuringTransfer_stopsCleanly()
+    {
+        QFETCH(int, method);
+        ScriptedPrompter prompter;
+        QTemporaryDir dir;
+        DownloadEngine engine;
+        QPointer<DownloadWindow> window = new DownloadWindow(engine);
+        window->show();
+        DownloadOptions options = engine.options();
+        options.method = method;
+        engine.setOptions(options);
+        DownloadList& list = engine.list();
+        // About a byte a millisecond: far from done when the window closes.
+        list.add(m_site.url(QStringLiteral("/dl/drip?count=200000&ms=1")), QStringLiteral("slow"),
+                 QStringLiteral("bin"), dir.path() + QLatin1Char('/'), {});
+        bool closing = false;
+        connect(&list, &QAbstractItemModel::dataChanged, window, [&] {
+            if (closing || list.receivedText(1).toLongLong() < 10)
+                return;
+            closing = true;
+            prompter.expectMessage(DownloadScheduler::unloadQuestion(), PromptAnswer::Yes);
+            QTimer::singleShot(0, window, [window] { window->close(); });
+        });
+        engine.scheduler().startDownloads();
+        QTRY_VERIFY_WITH_TIMEOUT(closing, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!engine.transferring() && engine.session().transferBusy == 0,
+                                 15000);
+        QVERIFY(prompter.allAnswered());
+        QCOMPARE(list.state(1), DownloadState::Failed);
+        QVERIFY(!engine.scheduler().isRunning());
+        QTest::qWait(200);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void close_unloadsAndBringsCoverBack()

@@ -1,0 +1,39 @@
+#include "core/download/urlbatchreplace.h"
+
+#include "core/download/downloadlist.h"
+
+namespace UrlBatchReplace {
+
+Outcome replaceAll(DownloadList& list, const QString& find, const QString& replacement)
+{
+    Outcome outcome;
+    if (find.isEmpty())
+        return outcome;
+    const int rows = list.count();
+    for (int position = 1; position <= rows; ++position) {
+        QString addresses = list.addresses(position);
+        addresses.replace(find, replacement, Qt::CaseInsensitive);
+        if (!list.setAddresses(position, addresses))
+            ++outcome.keptAddresses;
+        QString referer = list.referer(position);
+        referer.replace(find, replacement, Qt::CaseInsensitive);
+        list.setReferer(position, referer);
+    }
+    return outcome;
+}
+
+QString emptySearchMessage()
+{
+    return QStringLiteral("请输入字符串！");
+}
+
+QString completionMessage(const Outcome& outcome)
+{
+    QString text = QStringLiteral("全部网址替换完成！");
+    if (outcome.keptAddresses > 0)
+        text += QStringLiteral("\n有") + QString::number(outcome.keptAddresses) +
+                QStringLiteral("项替换后的网址与其他项重复或为空，已保留原来的网址。");
+    return text;
+}
+
+} // namespace UrlBatchReplace
