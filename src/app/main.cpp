@@ -1,8 +1,14 @@
 #include "core/base/runtimesetup.h"
 #include "core/download/downloadengine.h"
+#include "core/net/updatecheck.h"
 #include "gui/cache/cacheviewerwindow.h"
 #include "gui/cover/coverwindow.h"
+#include "gui/dialogs/aboutdialog.h"
+#include "gui/dialogs/componenthintdialog.h"
 #include "gui/dialogs/copyfilesdialog.h"
+#include "gui/dialogs/optionsdialog.h"
+#include "gui/dialogs/permissionhintdialog.h"
+#include "gui/dialogs/usagedialog.h"
 #include "gui/download/downloadwindow.h"
 #include "gui/platform/guisetup.h"
 #include "gui/platform/webprofile.h"
@@ -46,6 +52,34 @@ int main(int argc, char* argv[])
         auto* dialog = new CopyFilesDialog;
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
+    });
+
+    // The dialogs and hint windows start afresh at every showing, owned by the window
+    // whose menu opened them.
+    const auto dialog = [](QDialog* created) {
+        created->setAttribute(Qt::WA_DeleteOnClose);
+        return created;
+    };
+    WindowRegistry::setFactory(WindowKey::Options, [&engine, &cover, dialog] {
+        return dialog(new OptionsDialog(engine, cover.systemFacts(), QApplication::activeWindow()));
+    });
+    WindowRegistry::setFactory(WindowKey::About, [&cover, dialog] {
+        auto* about =
+            new AboutDialog(cover.updateCheck().newestVersion(), QApplication::activeWindow());
+        // Closing the about box runs the update check once more.
+        QObject::connect(about, &QDialog::finished, &cover, &CoverWindow::scheduleUpdateCheck);
+        return dialog(about);
+    });
+    WindowRegistry::setFactory(WindowKey::Usage, [dialog] {
+        return dialog(new UsageDialog(QApplication::activeWindow()));
+    });
+    WindowRegistry::setFactory(WindowKey::ComponentHint, [&cover, dialog] {
+        return dialog(new ComponentHintDialog(cover.systemFacts().osDescription,
+                                              QApplication::activeWindow()));
+    });
+    WindowRegistry::setFactory(WindowKey::PermissionHint, [&cover, dialog] {
+        return dialog(new PermissionHintDialog(cover.systemFacts().osDescription,
+                                               QApplication::activeWindow()));
     });
 
     cover.load();

@@ -25,7 +25,6 @@ DownloadWindow::DownloadWindow(DownloadEngine& engine, QWidget* parent)
     setObjectName(QString::fromLatin1(kWindowName));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("文件下载-") + AppConfig::programTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/cover.png")));
 
     DownloadList* rows = &engine.list();
     auto* central = new QWidget(this);

@@ -51,7 +51,6 @@ WordToolWindow::WordToolWindow(QWidget* parent) : QMainWindow(parent)
     setObjectName(QString::fromLatin1(kWindowName));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("批量删除DOC、DOCX文件的页眉页脚-") + AppConfig::programTitle());
-    setWindowIcon(QIcon(QStringLiteral(":/cover.png")));
 
     m_files = new WordFileList(this);
     m_iconModel = new WordFileIconModel(this);
