@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kMinimumWidth = 420;
+
 template <typename Widget> Widget* named(Widget* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
@@ -56,6 +58,7 @@ AboutDialog::AboutDialog(const QString& newestVersion, QWidget* parent) : QDialo
         new QLabel(QStringLiteral("Email：") + AppConfig::vendorFeedbackMail(), this), "mailLink");
     m_mailLink->setToolTip(QStringLiteral("给软件作者写邮件"));
     m_contactLabel = named(new QLabel(AppConfig::vendorContactNumber(), this), "contactLabel");
+    m_contactLabel->setVisible(!m_contactLabel->text().isEmpty());
     for (QLabel* link : {m_newestVersionLink, m_firstSiteLink, m_secondSiteLink, m_mailLink}) {
         link->setStyleSheet(QStringLiteral("color: #0645ad;"));
         link->setCursor(Qt::PointingHandCursor);
@@ -91,7 +94,8 @@ AboutDialog::AboutDialog(const QString& newestVersion, QWidget* parent) : QDialo
     layout->addLayout(top);
     layout->addSpacing(12);
     layout->addLayout(buttons);
-    setMinimumWidth(420);
+    layout->addStrut(kMinimumWidth);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_sysInfoButton, &QPushButton::clicked, this, [] { SystemInfo::startSysInfo(); });
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);

@@ -2,8 +2,12 @@
 
 #include <QVBoxLayout>
 
+namespace {
+constexpr int kTextWidth = 440;
+}
+
 ComponentHintDialog::ComponentHintDialog(const QString& osDescription, QWidget* parent)
-    : HintDialog(QStringLiteral("缺少微软组件"), parent)
+    : HintDialog(QStringLiteral("缺少微软组件"), kTextWidth, parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -15,5 +19,5 @@ ComponentHintDialog::ComponentHintDialog(const QString& osDescription, QWidget* 
     addText(layout, systemText(osDescription), "systemLabel");
     addText(layout, QStringLiteral("建议您下载并安装.NET Framework 3.5 中文版。"), "adviceLabel");
     addDownloadLink(layout);
-    setMinimumWidth(460);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }

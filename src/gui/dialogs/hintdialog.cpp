@@ -8,7 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-HintDialog::HintDialog(const QString& designCaption, QWidget* parent) : QDialog(parent)
+HintDialog::HintDialog(const QString& designCaption, int textWidth, QWidget* parent)
+    : QDialog(parent), m_textWidth(textWidth)
 {
     setWindowTitle(designCaption + QStringLiteral("-") + AppConfig::programTitle());
     setModal(true);
@@ -24,6 +25,8 @@ QLabel* HintDialog::addText(QBoxLayout* layout, const QString& text, const char*
     auto* label = new QLabel(text, this);
     label->setObjectName(QString::fromLatin1(name));
     label->setWordWrap(true);
+    // A fixed width gives the wrapped text its full height in a window that fits it.
+    label->setFixedWidth(m_textWidth);
     layout->addWidget(label);
     return label;
 }

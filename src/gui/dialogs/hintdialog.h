@@ -22,13 +22,15 @@ public:
     void openDownloadPage();
 
 protected:
-    HintDialog(const QString& designCaption, QWidget* parent);
+    // textWidth: the width the texts wrap at (the window follows its contents).
+    HintDialog(const QString& designCaption, int textWidth, QWidget* parent);
 
-    // A label that wraps within the window's width.
+    // A label that wraps at the text width.
     QLabel* addText(QBoxLayout* layout, const QString& text, const char* name);
     // The note on the link's source and the download button.
     void addDownloadLink(QBoxLayout* layout);
 
 private:
+    int m_textWidth;
     QPushButton* m_downloadButton = nullptr;
 };

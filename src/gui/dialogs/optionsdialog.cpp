@@ -122,6 +122,7 @@ void OptionsDialog::buildControls()
     layout->addWidget(emulationFrame);
     layout->addWidget(restartNote);
     layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(m_okButton, &QPushButton::clicked, this, &OptionsDialog::confirm);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,8 +6,13 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+namespace {
+// A little wider than the picture.
+constexpr int kTextWidth = 460;
+} // namespace
+
 PermissionHintDialog::PermissionHintDialog(const QString& osDescription, QWidget* parent)
-    : HintDialog(QStringLiteral("软件运行权限不足，或者缺少微软组件"), parent)
+    : HintDialog(QStringLiteral("软件运行权限不足，或者缺少微软组件"), kTextWidth, parent)
 {
     const QString executable = AppConfig::executableName();
     auto* layout = new QVBoxLayout(this);
@@ -26,7 +31,7 @@ PermissionHintDialog::PermissionHintDialog(const QString& osDescription, QWidget
                            "中文版。"),
             "adviceLabel");
     addDownloadLink(layout);
-    setFixedWidth(480);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString PermissionHintDialog::instructionsText(const QString& executableName)
