@@ -13,7 +13,7 @@ packages=(
     libreoffice-writer-nogui python3-uno
     fonts-noto-cjk qt6-translations-l10n
     tinyproxy curl aria2
-    xvfb imagemagick x11-utils desktop-file-utils
+    xvfb imagemagick x11-utils desktop-file-utils openbox
 )
 
 missing=()

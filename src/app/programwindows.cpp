@@ -1,12 +1,18 @@
 #include "app/programwindows.h"
 
 #include "gui/cache/cacheviewerwindow.h"
+#include "gui/dialogs/aboutdialog.h"
+#include "gui/dialogs/componenthintdialog.h"
 #include "gui/dialogs/copyfilesdialog.h"
+#include "gui/dialogs/optionsdialog.h"
+#include "gui/dialogs/permissionhintdialog.h"
+#include "gui/dialogs/usagedialog.h"
 #include "gui/download/downloadwindow.h"
 #include "gui/download/urlreplacedialog.h"
 #include "gui/platform/webprofile.h"
 #include "gui/platform/windowregistry.h"
 #include "gui/search/searchwindow.h"
+#include "core/net/updatecheck.h"
 #include "gui/word/wordtoolwindow.h"
 
 #include <QApplication>
@@ -59,5 +65,34 @@ void ProgramWindows::registerWindows()
         auto* dialog = new CopyFilesDialog;
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         return dialog;
+    });
+
+    // The dialogs and hint windows start afresh at every showing, owned by the window
+    // whose menu opened them.
+    const auto dialog = [](QDialog* created) {
+        created->setAttribute(Qt::WA_DeleteOnClose);
+        return created;
+    };
+    WindowRegistry::setFactory(WindowKey::Options, [this, dialog] {
+        return dialog(
+            new OptionsDialog(m_engine, m_cover.systemFacts(), QApplication::activeWindow()));
+    });
+    WindowRegistry::setFactory(WindowKey::About, [this, dialog] {
+        auto* about =
+            new AboutDialog(m_cover.updateCheck().newestVersion(), QApplication::activeWindow());
+        // Closing the about box runs the update check once more.
+        QObject::connect(about, &QDialog::finished, &m_cover, &CoverWindow::scheduleUpdateCheck);
+        return dialog(about);
+    });
+    WindowRegistry::setFactory(WindowKey::Usage, [dialog] {
+        return dialog(new UsageDialog(QApplication::activeWindow()));
+    });
+    WindowRegistry::setFactory(WindowKey::ComponentHint, [this, dialog] {
+        return dialog(new ComponentHintDialog(m_cover.systemFacts().osDescription,
+                                              QApplication::activeWindow()));
+    });
+    WindowRegistry::setFactory(WindowKey::PermissionHint, [this, dialog] {
+        return dialog(new PermissionHintDialog(m_cover.systemFacts().osDescription,
+                                               QApplication::activeWindow()));
     });
 }

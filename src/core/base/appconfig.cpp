@@ -109,6 +109,18 @@ QString vendorFeedbackMail()
     return qEnvironmentVariable("ZIYUAN_VENDOR_MAIL");
 }
 
+QString vendorContactNumber()
+{
+    return qEnvironmentVariable("ZIYUAN_VENDOR_CONTACT");
+}
+
+QString componentDownloadAddress()
+{
+    const QString host = fromOverrideEnvOrBuild({}, "ZIYUAN_COMPONENT_DOWNLOAD_HOST",
+                                                ZIYUAN_COMPONENT_DOWNLOAD_HOST);
+    return QStringLiteral("https://") + host + QStringLiteral("/zh-CN/download/details.aspx?id=21");
+}
+
 void setSiteHomeAddress(const QString& address)
 {
     g_siteHome = address;

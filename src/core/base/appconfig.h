@@ -8,6 +8,7 @@
 //   ZIYUAN_SITE_HOME        home page of the resource site
 //   ZIYUAN_DOWNLOAD_PREFIX  download address prefix (ending in "/Download.aspx?SoftID=")
 //   ZIYUAN_VENDOR_SITE      vendor web site, ending with "/" (empty: update check off)
+//   ZIYUAN_COMPONENT_DOWNLOAD_HOST  host of the runtime component's download page
 namespace AppConfig {
 
 QString programTitle();   // "澄岚资源助手"
@@ -29,6 +30,12 @@ QString vendorPage(VendorPage page);
 QStringList vendorDomains();
 // Feedback mail address (ZIYUAN_VENDOR_MAIL); empty turns the feedback mail off.
 QString vendorFeedbackMail();
+// The vendor's instant-messaging contact number (ZIYUAN_VENDOR_CONTACT); may be empty.
+QString vendorContactNumber();
+
+// The download page of the runtime component the hint windows point to:
+// "https://" + host + "/zh-CN/download/details.aspx?id=21".
+QString componentDownloadAddress();
 
 // Overrides for tests and mirrors; an empty value falls back to environment and build setting.
 void setSiteHomeAddress(const QString& address);

@@ -13,6 +13,8 @@ const QString& errorText()
 
 // Longest string a read takes: the other platform's 255-character buffer with its NUL.
 constexpr qsizetype kStringReadLimit = 254;
+// The about box reads into 1024 bytes, the terminating NUL included.
+constexpr qsizetype kKeyValueReadLimit = 1023;
 
 RegistryStore::View resolveView(const QString& view)
 {
@@ -111,6 +113,29 @@ bool deleteRegValue(const QString& path, const QString& valueName, const QString
 {
     const auto key = openKey(path, view);
     return key && RegistryStore::deleteValue(key->view, key->root, key->subKey, valueName);
+}
+
+bool getKeyValue(RootKey root, const QString& keyName, const QString& valueName, QString& value)
+{
+    value.clear();
+    const auto read =
+        RegistryStore::readValue(RegistryStore::View::Default, root, keyName, valueName);
+    if (!read)
+        return false;
+    if (read->type == RegistryStore::Value::Type::Dword) {
+        // All eight digits, so that the text reads back as the same number.
+        value = QStringLiteral("&h") +
+                QStringLiteral("%1").arg(quint32(read->number), 8, 16, QLatin1Char('0')).toUpper();
+        return true;
+    }
+    QString text = read->text;
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    if (nul >= 0)
+        text.truncate(nul);
+    if (text.toLocal8Bit().size() > kKeyValueReadLimit)
+        return false;
+    value = text;
+    return true;
 }
 
 } // namespace Registry

@@ -28,4 +28,10 @@ bool writeRegDword(const QString& path, const QString& valueName, qint32 value,
 // True when the key could be opened, whether or not the value existed.
 bool deleteRegValue(const QString& path, const QString& valueName, const QString& view = {});
 
+// One value of a key of the default view, read as the about box reads it: a string value
+// as stored (up to its first NUL), a 32-bit value as "&h" and eight upper-case hex digits.
+// False, with an empty value, when the key or the value is missing or the string does not
+// fit the 1024-byte read.
+bool getKeyValue(RootKey root, const QString& keyName, const QString& valueName, QString& value);
+
 } // namespace Registry

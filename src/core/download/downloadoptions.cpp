@@ -14,6 +14,7 @@ DownloadOptions DownloadOptions::fromSettings()
     options.maxFileSizeMB = readDecimal(MaxFileSizeMB);
     options.duplicateRule = SavedNaming::ruleFromText(readText(DuplicateNamePolicy));
     options.saveFolder = readText(SaveFolder);
+    options.promptSaveFolderOnHarvest = readFlag(PromptSaveFolderOnHarvest) == 1;
     return options;
 }
 

@@ -21,6 +21,8 @@ struct DownloadOptions
     // their address instead of their title (the save-folder chooser).
     QString saveFolder;
     bool useAddressFileName = false;
+    // Harvesting asks for the folder before it starts (the rows then carry it).
+    bool promptSaveFolderOnHarvest = true;
 
     // The download window's switches (not stored, but the thread count).
     int threadCount = 3;

@@ -1,10 +1,11 @@
 #include "gui/cover/coverwindow.h"
 
 #include "core/base/appconfig.h"
-#include "gui/cache/browsercache.h"
 #include "core/base/exitsequence.h"
 #include "core/base/messageloop.h"
 #include "core/net/updatecheck.h"
+#include "gui/cache/browsercache.h"
+#include "gui/platform/webprofile.h"
 #include "gui/platform/windowregistry.h"
 
 #include <QCloseEvent>
@@ -110,11 +111,18 @@ void CoverWindow::load()
     MessageLoop::turn(0);
 
     m_systemFacts = SystemFacts::read();
+    // The emulation chosen in the options takes effect here, at the start after the choice.
+    WebProfile::setEmulatedBrowser(m_systemFacts.ieEmulationName);
     m_updateTimer->start();
 
     m_loadingLabel->setVisible(false);
     m_searchButton->setEnabled(true);
     m_wordToolButton->setEnabled(true);
+}
+
+void CoverWindow::scheduleUpdateCheck()
+{
+    m_updateTimer->start();
 }
 
 void CoverWindow::showNewerVersion(const QString& version)

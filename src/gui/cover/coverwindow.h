@@ -23,9 +23,16 @@ public:
     void load();
 
     // The machine's facts, read by load() once the cover is on screen.
+    // The options dialog changes the emulation name in them.
     const SystemFacts& systemFacts() const { return m_systemFacts; }
+    SystemFacts& systemFacts() { return m_systemFacts; }
     // The check this cover starts; it keeps the newest version it found.
     const UpdateCheck& updateCheck() const { return *m_updateCheck; }
+
+public slots:
+    // Arms the start-up timer again, so the update check runs once more (the about box
+    // asks for it when it closes).
+    void scheduleUpdateCheck();
 
 signals:
     // The start-up timer has fired: the update check is due.

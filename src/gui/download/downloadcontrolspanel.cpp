@@ -142,6 +142,17 @@ void DownloadControlsPanel::bindEngine()
         });
     }
 
+    // The options dialog changes the method (and under method 2 the thread count) while
+    // this window is open.
+    connect(&m_engine, &DownloadEngine::optionsChanged, this, [this] {
+        const DownloadOptions& options = m_engine.options();
+        m_methodLabel->setText(DownloadScheduler::methodLabel(options.method));
+        m_threadCombo->setEnabled(options.method != 1);
+        const int threadIndex = qBound(0, options.threadCount - 1, m_threadCombo->count() - 1);
+        if (options.method != 1 && m_threadCombo->currentIndex() != threadIndex)
+            m_threadCombo->setCurrentIndex(threadIndex);
+    });
+
     connect(m_startButton, &QPushButton::clicked, s, &DownloadScheduler::startDownloads);
     connect(m_stopButton, &QPushButton::clicked, s, &DownloadScheduler::stopAllDownloads);
 

@@ -42,12 +42,16 @@ void afterApplication()
     initProgramResources();
     // Every window without an icon of its own shows the program's icon.
     QApplication::setWindowIcon(programIcon());
-    // The program speaks Chinese whatever the desktop's language: standard buttons and
-    // dialogs ("确定", "取消", "是", "否") come from Qt's own Chinese translation.
+    // The program speaks Chinese whatever the desktop's language: standard buttons, file
+    // dialogs and the context menus of text boxes ("确定", "取消", "是", "否", "复制") come
+    // from Qt's own Chinese translation, the browser's context menu from its engine's.
     static QTranslator standardTexts;
-    if (standardTexts.load(QStringLiteral("qtbase_zh_CN"),
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    static QTranslator browserTexts;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (standardTexts.load(QStringLiteral("qtbase_zh_CN"), folder))
         QCoreApplication::installTranslator(&standardTexts);
+    if (browserTexts.load(QStringLiteral("qtwebengine_zh_CN"), folder))
+        QCoreApplication::installTranslator(&browserTexts);
     static QtPrompter dialogs;
     Prompter::setInstance(&dialogs);
     DesktopLauncher::install();

@@ -1,7 +1,8 @@
 #include "gui/platform/webprofile.h"
 
-#include "gui/platform/browsercookiemirror.h"
+#include "core/base/browseremulation.h"
 #include "core/base/userpaths.h"
+#include "gui/platform/browsercookiemirror.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -9,7 +10,8 @@
 
 namespace {
 QPointer<QWebEngineProfile> g_profile;
-}
+QString g_engineUserAgent; // the profile's own, before any emulation
+} // namespace
 
 namespace WebProfile {
 
@@ -24,8 +26,16 @@ QWebEngineProfile* shared()
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     g_profile = profile;
+    g_engineUserAgent = profile->httpUserAgent();
     BrowserCookieMirror::attach(profile->cookieStore());
     return profile;
+}
+
+void setEmulatedBrowser(const QString& versionName)
+{
+    QWebEngineProfile* profile = shared();
+    const QString emulated = BrowserEmulation::userAgentOf(versionName);
+    profile->setHttpUserAgent(emulated.isEmpty() ? g_engineUserAgent : emulated);
 }
 
 } // namespace WebProfile

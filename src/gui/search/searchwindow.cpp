@@ -121,6 +121,9 @@ SearchWindow::SearchWindow(DownloadEngine& engine, const SystemFacts& facts, QWi
     buildListCommands();
     buildMenus();
     connectBrowsers();
+    connect(&m_engine, &DownloadEngine::optionsChanged, this, [this] {
+        m_analysis->setPromptSaveFolderOnHarvest(m_engine.options().promptSaveFolderOnHarvest);
+    });
 }
 
 SearchWindow::~SearchWindow() = default;
@@ -493,16 +496,20 @@ void SearchWindow::load()
     using namespace SettingsCatalogue;
     setWindowTitle(kDesignCaption + QStringLiteral("-") + AppConfig::programTitle());
     m_analysisMenu->menuAction()->setVisible(false);
-    m_promptSaveFolderOnHarvest = readWholeNumber(PromptSaveFolderOnHarvest) == 1;
-    m_analysis->setPromptSaveFolderOnHarvest(m_promptSaveFolderOnHarvest);
+    // The engine's options carry the prompt option from here on, so the options dialog
+    // reaches this window while it is open.
+    DownloadOptions options = m_engine.options();
+    options.promptSaveFolderOnHarvest = readWholeNumber(PromptSaveFolderOnHarvest) == 1;
+    m_engine.setOptions(options);
+    m_analysis->setPromptSaveFolderOnHarvest(options.promptSaveFolderOnHarvest);
 
     m_delayCombo->clear();
     for (int seconds = 0; seconds <= 120; ++seconds)
         m_delayCombo->addItem(QString::number(seconds));
     m_delayCombo->setCurrentIndex(20);
-    bool ok = false;
-    const int stored = readText(SearchRateLimit).trimmed().toInt(&ok);
-    if (ok && stored >= 0 && stored < m_delayCombo->count())
+    // A stored "5.5" selects 5 seconds, like every whole-number setting.
+    const int stored = readWholeNumber(SearchRateLimit);
+    if (stored >= 0 && stored < m_delayCombo->count())
         m_delayCombo->setCurrentIndex(stored);
 
     m_removeSpacesCheck->setChecked(readWholeNumber(SearchRemoveTitleSpaces) != 0);
@@ -647,7 +654,7 @@ bool SearchWindow::chooseSaveFolder()
 
 QString SearchWindow::harvestFolder()
 {
-    if (!m_promptSaveFolderOnHarvest)
+    if (!m_engine.options().promptSaveFolderOnHarvest)
         return {};
     // Cancelling the chooser does not stop the harvest.
     chooseSaveFolder();

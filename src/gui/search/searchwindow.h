@@ -118,7 +118,8 @@ private:
     void openPageFile();
 
     DownloadEngine& m_engine;
-    const SystemFacts m_facts;
+    // The cover's facts; the options dialog changes the emulation name in them.
+    const SystemFacts& m_facts;
 
     // Window-level state.
     QString m_siteUserId;
@@ -126,7 +127,6 @@ private:
     int m_browserDoneCount = 0;
     int m_counterBrowserDoneCount = 0;
     qint16 m_analysisStop = 0; // -1: idle or asked to stop, 0: an analysis runs
-    bool m_promptSaveFolderOnHarvest = false;
 
     // Controls.
     QSplitter* m_splitter = nullptr;

@@ -100,6 +100,10 @@ private slots:
         QTest::newRow("nothing stored") << QString() << QString() << 20 << true;
         QTest::newRow("5 seconds") << "5"
                                    << "0" << 5 << false;
+        QTest::newRow("decimal 5.5") << "5.5"
+                                     << "1" << 5 << true;
+        QTest::newRow("decimal 5.0") << "5.0"
+                                     << "1" << 5 << true;
         QTest::newRow("0 seconds") << "0"
                                    << "1" << 0 << true;
         QTest::newRow("120 seconds") << "120"
@@ -189,7 +193,7 @@ private slots:
 
     void userId_unknownCookieKeepsPreviousId()
     {
-        SearchWindow window(m_engine, SystemFacts{});
+        SearchWindow window(m_engine, m_facts);
         window.readSiteUserId(QStringLiteral("a=1; xk.passport.uid=12345; b=2"));
         QCOMPARE(window.siteUserId(), QStringLiteral("12345"));
         QCOMPARE(window.statusPanelText(6), QStringLiteral("你的网站ID：12345"));

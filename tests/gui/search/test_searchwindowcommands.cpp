@@ -26,7 +26,7 @@ private slots:
         DownloadOptions options = m_engine->options();
         options.saveFolder = QStringLiteral("/shared/");
         m_engine->setOptions(options);
-        m_window = new SearchWindow(*m_engine, SystemFacts{});
+        m_window = new SearchWindow(*m_engine, m_facts);
         // As after the window's load: no analysis runs, the prompt option is on.
         m_window->analysis().stop();
         m_window->analysis().setPromptSaveFolderOnHarvest(true);
@@ -136,6 +136,7 @@ private:
         action->trigger();
     }
 
+    SystemFacts m_facts;
     DownloadEngine* m_engine = nullptr;
     SearchWindow* m_window = nullptr;
 };
