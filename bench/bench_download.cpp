@@ -41,7 +41,9 @@ struct Settings
     QString perfFolder;
 };
 
-enum class Peer { None, Curl, Aria };
+// The event loop cases compare with the same probe idling: the gaps the machine's load alone
+// causes at that moment.
+enum class Peer { None, Curl, Aria, IdleLoop };
 
 struct Case
 {
@@ -247,10 +249,12 @@ void DownloadBench::addCases()
             item.files = large;
             item.method = 2;
             item.eventLoop = true;
+            item.peer = Peer::IdleLoop;
         } else if (name == QLatin1String("stall1")) {
             item.title = QStringLiteral("event loop during method 1, 1 x ") + sizeText;
             item.files = {large.first()};
             item.eventLoop = true;
+            item.peer = Peer::IdleLoop;
         } else {
             std::fprintf(stderr, "unknown case: %s\n", qPrintable(name));
             continue;
@@ -261,6 +265,8 @@ void DownloadBench::addCases()
             item.theirs.tool = item.viaProxy ? QStringLiteral("curl -x") : QStringLiteral("curl");
         else if (item.peer == Peer::Aria)
             item.theirs.tool = QStringLiteral("aria2c -j6");
+        else if (item.peer == Peer::IdleLoop)
+            item.theirs.tool = QStringLiteral("idle timer");
         m_cases << item;
     }
 }
@@ -345,6 +351,11 @@ Command DownloadBench::peerCommand(const Case& item, const QString& folder) cons
 {
     Command command;
     command.environment = m_environment;
+    if (item.peer == Peer::IdleLoop) {
+        command.arguments = {m_settings.stallProgram, QStringLiteral("--idle-seconds"),
+                             QStringLiteral("3")};
+        return command;
+    }
     if (item.peer == Peer::Curl) {
         command.arguments = {QStringLiteral("curl"), QStringLiteral("-sS"),
                              QStringLiteral("--fail")};
@@ -408,24 +419,28 @@ Measurement DownloadBench::measure(Case& item, bool ours, int round)
         problems << QStringLiteral("timed out");
     else if (outcome.exitCode != 0)
         problems << QStringLiteral("exit code %1").arg(outcome.exitCode);
-    if (found.files != item.files.size() || found.wrongSize != 0)
+    const qsizetype expectedFiles = ours || item.peer != Peer::IdleLoop ? item.files.size() : 0;
+    if (found.files != expectedFiles || found.wrongSize != 0)
         problems << QStringLiteral("%1 files (%2 of the wrong size), %3 expected")
                         .arg(found.files)
                         .arg(found.wrongSize)
-                        .arg(item.files.size());
+                        .arg(expectedFiles);
     if (span.failed > 0)
         problems << QStringLiteral("%1 requests failed at the server").arg(span.failed);
     if (item.viaProxy && span.proxied != span.requests)
         problems << QStringLiteral("%1 of %2 requests bypassed the proxy")
                         .arg(span.requests - span.proxied)
                         .arg(span.requests);
-    if (item.eventLoop && ours) {
+    if (item.eventLoop) {
         QFile output(command.outputPath);
         if (output.open(QIODevice::ReadOnly)) {
             const QByteArray text = output.readAll();
             const qsizetype at = text.indexOf("longest_ms=");
             if (at >= 0)
                 measurement.longestStallMs = text.mid(at + 11).split(' ').first().toDouble();
+            const qsizetype when = text.indexOf("at_s=");
+            if (when >= 0)
+                measurement.stallAtSeconds = text.mid(when + 5).split(' ').first().toDouble();
         }
         if (measurement.longestStallMs < 0)
             problems << QStringLiteral("no stall figure");
@@ -518,12 +533,14 @@ void DownloadBench::run()
                     continue;
                 const Measurement measurement = measure(item, ours, round);
                 (ours ? item.ours : item.theirs).runs << measurement;
-                std::fprintf(stderr,
-                             "[round %d/%d] %-8s %-16s %7.3f s  xfer %7.3f s  RSS %6.1f MB%s\n",
+                std::fprintf(stderr, "[round %d/%d] %-8s %-16s %7.3f s  xfer %7.3f s  RSS %6.1f MB",
                              round, m_settings.rounds, qPrintable(item.name),
                              qPrintable((ours ? item.ours : item.theirs).tool), measurement.seconds,
-                             measurement.transferSeconds, measurement.peakRssKb / 1024.0,
-                             measurement.ok ? "" : "  FAILED");
+                             measurement.transferSeconds, measurement.peakRssKb / 1024.0);
+                if (measurement.longestStallMs >= 0)
+                    std::fprintf(stderr, "  longest gap %.0f ms at %.2f s",
+                                 measurement.longestStallMs, measurement.stallAtSeconds);
+                std::fprintf(stderr, "%s\n", measurement.ok ? "" : "  FAILED");
             }
         }
     }
@@ -545,13 +562,18 @@ bool DownloadBench::allSucceeded() const
     return true;
 }
 
+// megabytes 0: a row without transfers (the idle timer).
 void printRow(const QString& caseName, const Series& series, double megabytes, const Series* peer)
 {
     const double seconds = series.medianSeconds();
-    std::printf("%-9s %-16s %9.3f %9.3f %8.1f %8.3f %9.1f", qPrintable(caseName),
-                qPrintable(series.tool), seconds, series.spreadSeconds(),
-                seconds > 0 ? megabytes / seconds : 0.0, series.medianTransferSeconds(),
-                series.peakRssKb() / 1024.0);
+    std::printf("%-9s %-16s %9.3f %9.3f", qPrintable(caseName), qPrintable(series.tool), seconds,
+                series.spreadSeconds());
+    if (megabytes > 0)
+        std::printf(" %8.1f %8.3f", seconds > 0 ? megabytes / seconds : 0.0,
+                    series.medianTransferSeconds());
+    else
+        std::printf(" %8s %8s", "-", "-");
+    std::printf(" %9.1f", series.peakRssKb() / 1024.0);
     if (peer && seconds > 0 && series.medianTransferSeconds() > 0)
         std::printf(" %7.2f %7.2f", peer->medianSeconds() / seconds,
                     peer->medianTransferSeconds() / series.medianTransferSeconds());
@@ -572,9 +594,10 @@ void DownloadBench::report() const
                 "MB/s", "xfer s", "RSS MB", "ratio", "x-ratio");
     for (const Case& item : m_cases) {
         printRow(item.name, item.ours, item.megabytes(),
-                 item.peer == Peer::None ? nullptr : &item.theirs);
+                 item.peer == Peer::None || item.eventLoop ? nullptr : &item.theirs);
         if (item.peer != Peer::None)
-            printRow(QString(), item.theirs, item.megabytes(), nullptr);
+            printRow(QString(), item.theirs, item.peer == Peer::IdleLoop ? 0 : item.megabytes(),
+                     nullptr);
     }
     std::printf("\n");
     for (const Case& item : m_cases)
@@ -612,6 +635,11 @@ void DownloadBench::report() const
                      .arg(item.ours.medianStallMs(), 0, 'f', 0)
                      .arg(worst, 0, 'f', 0),
                  verdict(worst < 100));
+            goal(QStringLiteral("    (the idle timer on this machine meanwhile)"),
+                 QStringLiteral("median %1 ms, worst %2 ms")
+                     .arg(item.theirs.medianStallMs(), 0, 'f', 0)
+                     .arg(item.theirs.worstStallMs(), 0, 'f', 0),
+                 "");
         }
     }
 }

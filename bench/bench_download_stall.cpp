@@ -4,8 +4,9 @@
 // repaint would have waited. An idle loop shows about 10 ms.
 //
 //   bench_download_stall [--method 1|2] [--threads N] --folder DIR ADDRESS...
+//   bench_download_stall --idle-seconds S    (the timer alone: what the machine's load causes)
 //
-// Prints one line: stall longest_ms=N over_100ms=N ticks=N seconds=S completed=N of N
+// Prints one line: stall longest_ms=N at_s=S over_100ms=N ticks=N seconds=S completed=N of N
 // The exit code is 0 when every row completed. bench_download runs it as its stall cases.
 #include "core/base/runtimesetup.h"
 #include "core/download/downloadengine.h"
@@ -22,6 +23,7 @@ struct Gaps
 {
     qint64 lastNs = -1;
     qint64 longestNs = 0;
+    qint64 longestEndNs = 0;
     int over100ms = 0;
     int ticks = 0;
 
@@ -29,7 +31,10 @@ struct Gaps
     {
         if (lastNs >= 0) {
             const qint64 gap = nowNs - lastNs;
-            longestNs = qMax(longestNs, gap);
+            if (gap > longestNs) {
+                longestNs = gap;
+                longestEndNs = nowNs;
+            }
             if (gap > 100'000'000)
                 ++over100ms;
         }
@@ -48,6 +53,7 @@ int main(int argc, char* argv[])
     int threads = 6;
     QString folder;
     QStringList addresses;
+    double idleSeconds = 0;
     const QStringList arguments = app.arguments();
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& word = arguments[i];
@@ -57,12 +63,15 @@ int main(int argc, char* argv[])
             threads = qBound(1, arguments[++i].toInt(), ParallelTransfer::kSlotCount);
         else if (word == QLatin1String("--folder") && i + 1 < arguments.size())
             folder = arguments[++i];
+        else if (word == QLatin1String("--idle-seconds") && i + 1 < arguments.size())
+            idleSeconds = arguments[++i].toDouble();
         else
             addresses << word;
     }
-    if (folder.isEmpty() || addresses.isEmpty()) {
+    if ((folder.isEmpty() || addresses.isEmpty()) && idleSeconds <= 0) {
         std::fprintf(stderr, "usage: bench_download_stall [--method 1|2] [--threads N] "
-                             "--folder DIR ADDRESS...\n");
+                             "--folder DIR ADDRESS...\n"
+                             "       bench_download_stall --idle-seconds S\n");
         return 2;
     }
 
@@ -91,13 +100,16 @@ int main(int argc, char* argv[])
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
-        if (list.allFinished() && !downloads.transferring())
+        const bool done = idleSeconds > 0 ? clock.elapsed() >= qint64(idleSeconds * 1000)
+                                          : list.allFinished() && !downloads.transferring();
+        if (done)
             QCoreApplication::quit();
     });
     clock.start();
     ticker.start();
     watch.start();
-    downloads.scheduler().startDownloads();
+    if (idleSeconds <= 0)
+        downloads.scheduler().startDownloads();
     QCoreApplication::exec();
     const double seconds = clock.elapsed() / 1000.0;
     downloads.scheduler().stopAllDownloads();
@@ -107,8 +119,11 @@ int main(int argc, char* argv[])
         if (item.state == DownloadState::Completed)
             ++completed;
     }
-    std::printf("stall longest_ms=%.1f over_100ms=%d ticks=%d seconds=%.2f completed=%d of %lld\n",
-                gaps.longestNs / 1e6, gaps.over100ms, gaps.ticks, seconds, completed,
-                static_cast<long long>(list.items().size()));
+    // When the longest gap ended tells which part of the work caused it (the first transfers
+    // start about a second in, on the scheduler's first tick).
+    std::printf("stall longest_ms=%.1f at_s=%.2f over_100ms=%d ticks=%d seconds=%.2f "
+                "completed=%d of %lld\n",
+                gaps.longestNs / 1e6, gaps.longestEndNs / 1e9, gaps.over100ms, gaps.ticks, seconds,
+                completed, static_cast<long long>(list.items().size()));
     return completed == list.items().size() ? 0 : 1;
 }

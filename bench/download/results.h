@@ -11,6 +11,7 @@ struct Measurement
     double transferSeconds = 0; // first request's start to last request's end (server log)
     qint64 peakRssKb = 0;
     double longestStallMs = -1; // only the event loop measurement reports one
+    double stallAtSeconds = 0;  // when that gap ended, from the probe's start
 };
 
 // The runs of one tool in one case, over the rounds.
