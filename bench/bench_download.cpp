@@ -172,7 +172,7 @@ private:
     Command ourCommand(const Case& item, const QString& folder) const;
     Command peerCommand(const Case& item, const QString& folder) const;
     Measurement measure(Case& item, bool ours, int round);
-    void profile(const Case& item);
+    void profile(const Case& item, bool ours);
 
     Settings m_settings;
     QString m_scratch;
@@ -455,15 +455,15 @@ Measurement DownloadBench::measure(Case& item, bool ours, int round)
     return measurement;
 }
 
-void DownloadBench::profile(const Case& item)
+void DownloadBench::profile(const Case& item, bool ours)
 {
-    const QString folder =
-        m_scratch + QStringLiteral("/out/") + item.name + QStringLiteral("-perf");
+    const QString name = item.name + (ours ? QString() : QStringLiteral("-peer"));
+    const QString folder = m_scratch + QStringLiteral("/out/") + name + QStringLiteral("-perf");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     QDir().mkpath(m_settings.perfFolder);
-    const QString data = m_settings.perfFolder + u'/' + item.name + QStringLiteral(".perf.data");
-    Command command = ourCommand(item, folder);
+    const QString data = m_settings.perfFolder + u'/' + name + QStringLiteral(".perf.data");
+    Command command = ours ? ourCommand(item, folder) : peerCommand(item, folder);
     command.arguments = QStringList{QStringLiteral("perf"),
                                     QStringLiteral("record"),
                                     QStringLiteral("-g"),
@@ -471,21 +471,24 @@ void DownloadBench::profile(const Case& item)
                                     data,
                                     QStringLiteral("--")} +
                         command.arguments;
-    command.errorPath = m_settings.perfFolder + u'/' + item.name + QStringLiteral(".record.log");
+    command.errorPath = m_settings.perfFolder + u'/' + name + QStringLiteral(".record.log");
     const RunOutcome outcome = ChildProcess::run(command, m_settings.timeoutSeconds);
     QDir(folder).removeRecursively();
+    QFile::remove(folder + QStringLiteral(".list"));
     if (outcome.exitCode != 0) {
-        std::fprintf(stderr, "  perf record of %s failed, see %s\n", qPrintable(item.name),
+        std::fprintf(stderr, "  perf record of %s failed, see %s\n", qPrintable(name),
                      qPrintable(command.errorPath));
         return;
     }
-    // The flat list by symbol, then by thread; the closing note keeps the top lines.
-    const QString top = m_settings.perfFolder + u'/' + item.name + QStringLiteral(".top.txt");
+    // The flat list by symbol, then by thread, each with the sample count and the CPU time
+    // (the event count of cpu-clock is in nanoseconds).
+    const QString top = m_settings.perfFolder + u'/' + name + QStringLiteral(".top.txt");
     QFile out(top);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    out.write(QStringLiteral("== %1: %2 (%3 s under perf)\n")
-                  .arg(item.name, item.title)
+    const Series& series = ours ? item.ours : item.theirs;
+    out.write(QStringLiteral("== %1: %2, %3 (%4 s under perf)\n")
+                  .arg(name, item.title, series.tool)
                   .arg(outcome.seconds, 0, 'f', 2)
                   .toUtf8());
     const QList<QStringList> sorts = {{}, {QStringLiteral("--sort"), QStringLiteral("comm")}};
@@ -510,13 +513,16 @@ void DownloadBench::profile(const Case& item)
         const int wanted = sort.isEmpty() ? 15 : 6;
         while (!report.atEnd() && lines < wanted) {
             const QByteArray line = report.readLine();
+            if (sort.isEmpty() &&
+                (line.startsWith("# Samples") || line.startsWith("# Event count")))
+                out.write(line);
             if (line.trimmed().isEmpty() || line.startsWith('#'))
                 continue;
             out.write(line);
             ++lines;
         }
     }
-    std::fprintf(stderr, "  profile of %s: %s\n", qPrintable(item.name), qPrintable(top));
+    std::fprintf(stderr, "  profile of %s: %s\n", qPrintable(name), qPrintable(top));
 }
 
 void DownloadBench::run()
@@ -548,7 +554,9 @@ void DownloadBench::run()
     if (!m_settings.perfFolder.isEmpty()) {
         for (const Case& item : std::as_const(m_cases)) {
             if (!g_interrupted)
-                profile(item);
+                profile(item, true);
+            if (!g_interrupted && (item.peer == Peer::Curl || item.peer == Peer::Aria))
+                profile(item, false);
         }
     }
 }
