@@ -12,7 +12,7 @@ packages=(
     libgl-dev libgumbo-dev libzip-dev libpugixml-dev zlib1g-dev libbrotli-dev
     libreoffice-writer-nogui python3-uno
     fonts-noto-cjk qt6-translations-l10n
-    tinyproxy curl aria2
+    tinyproxy curl aria2 nginx linux-perf
     xvfb imagemagick x11-utils desktop-file-utils openbox
 )
 

@@ -1,0 +1,685 @@
+// Download speed and memory of both transfer roads against peer tools, in the same run, on
+// files that Debian's nginx serves on loopback: method 1 against curl, method 2 against
+// aria2c -j6, a proxied method 1 against curl -x through tinyproxy, many small files, and the
+// event loop's longest stall while the engine downloads. See bench/README.md.
+#include "download/childprocess.h"
+#include "download/localservers.h"
+#include "download/results.h"
+#include "download/testfiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMiB = 1024 * 1024;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+struct Settings
+{
+    int rounds = 3;
+    qint64 sizeMB = 200;
+    int files = 6;
+    int smallFiles = 1000;
+    qint64 smallKB = 20;
+    qint64 bigMB = 0;
+    double timeoutSeconds = 900;
+    QStringList cases;
+    QString cli = QStringLiteral(ZIYUAN_BENCH_CLI);
+    QString stallProgram = QStringLiteral(ZIYUAN_BENCH_STALL);
+    QString scratchParent = QDir::tempPath();
+    QString perfFolder;
+};
+
+// The event loop cases compare with the same probe idling: the gaps the machine's load alone
+// causes at that moment.
+enum class Peer { None, Curl, Aria, IdleLoop };
+
+struct Case
+{
+    QString name;
+    QString title;
+    QStringList files; // paths under the served folder
+    qint64 fileBytes = 0;
+    int method = 1;
+    bool viaProxy = false;
+    bool eventLoop = false; // the engine with a timer instead of the command line
+    Peer peer = Peer::None;
+    Series ours;
+    Series theirs;
+
+    double megabytes() const { return double(fileBytes) * files.size() / kMiB; }
+};
+
+const char* const kUsage =
+    "usage: bench_download [--rounds N] [--size-mb N] [--files N] [--small-files N]\n"
+    "                      [--small-kb N] [--big] [--big-mb N] [--cases a,b,...]\n"
+    "                      [--cli PATH] [--stall-program PATH] [--scratch DIR]\n"
+    "                      [--timeout SECONDS] [--perf DIR]\n"
+    "cases: single parallel proxy stall stall1 big small (big only with --big or --big-mb)\n";
+
+std::optional<Settings> parseArguments(const QStringList& arguments)
+{
+    Settings settings;
+    settings.cases = {QStringLiteral("single"), QStringLiteral("parallel"),
+                      QStringLiteral("proxy"),  QStringLiteral("stall"),
+                      QStringLiteral("stall1"), QStringLiteral("small")};
+    bool casesGiven = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& word = arguments[i];
+        if (word == QLatin1String("--big")) {
+            settings.bigMB = 2048;
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            return std::nullopt;
+        const QString value = arguments[++i];
+        bool ok = true;
+        if (word == QLatin1String("--rounds"))
+            settings.rounds = value.toInt(&ok);
+        else if (word == QLatin1String("--size-mb"))
+            settings.sizeMB = value.toLongLong(&ok);
+        else if (word == QLatin1String("--files"))
+            settings.files = value.toInt(&ok);
+        else if (word == QLatin1String("--small-files"))
+            settings.smallFiles = value.toInt(&ok);
+        else if (word == QLatin1String("--small-kb"))
+            settings.smallKB = value.toLongLong(&ok);
+        else if (word == QLatin1String("--big-mb"))
+            settings.bigMB = value.toLongLong(&ok);
+        else if (word == QLatin1String("--timeout"))
+            settings.timeoutSeconds = value.toDouble(&ok);
+        else if (word == QLatin1String("--cases")) {
+            settings.cases = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            casesGiven = true;
+        } else if (word == QLatin1String("--cli"))
+            settings.cli = value;
+        else if (word == QLatin1String("--stall-program"))
+            settings.stallProgram = value;
+        else if (word == QLatin1String("--scratch"))
+            settings.scratchParent = value;
+        else if (word == QLatin1String("--perf"))
+            settings.perfFolder = QDir(value).absolutePath();
+        else
+            return std::nullopt;
+        if (!ok)
+            return std::nullopt;
+    }
+    if (settings.bigMB > 0 && !casesGiven)
+        settings.cases.insert(settings.cases.size() - 1, QStringLiteral("big"));
+    if (settings.rounds < 1 || settings.sizeMB < 1 || settings.files < 1 ||
+        settings.smallFiles < 1 || settings.smallKB < 1)
+        return std::nullopt;
+    return settings;
+}
+
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
+
+QString firstLineOf(const QStringList& arguments, const QStringList& environment,
+                    const QString& scratch)
+{
+    Command command{arguments, environment, scratch + QStringLiteral("/version.txt"),
+                    scratch + QStringLiteral("/version.txt")};
+    ChildProcess::run(command, 10);
+    QFile file(command.outputPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readLine()).trimmed()
+                                          : QString();
+}
+
+QString tailOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    if (file.size() > 600)
+        file.seek(file.size() - 600);
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+class DownloadBench
+{
+public:
+    DownloadBench(Settings settings, const QString& scratch)
+        : m_settings(std::move(settings)), m_scratch(scratch),
+          m_served(scratch + QStringLiteral("/www")),
+          m_environment(benchEnvironment(scratch + QStringLiteral("/home")))
+    {
+    }
+
+    bool prepare();
+    void run();
+    void stopServers();
+    void report() const;
+    bool allSucceeded() const;
+
+private:
+    bool generate(const QString& relativePath, qint64 bytes, quint64 seed);
+    void addCases();
+    Command ourCommand(const Case& item, const QString& folder) const;
+    Command peerCommand(const Case& item, const QString& folder) const;
+    Measurement measure(Case& item, bool ours, int round);
+    void profile(const Case& item, bool ours);
+
+    Settings m_settings;
+    QString m_scratch;
+    QString m_served;
+    QStringList m_environment;
+    NginxServer m_nginx;
+    TinyProxy m_proxy;
+    bool m_proxyStarted = false;
+    QList<Case> m_cases;
+    double m_loadBefore = 0;
+    double m_loadAfter = 0;
+    QStringList m_versions;
+};
+
+bool DownloadBench::generate(const QString& relativePath, qint64 bytes, quint64 seed)
+{
+    const QString path = m_served + u'/' + relativePath;
+    QDir().mkpath(QFileInfo(path).path());
+    if (QFileInfo(path).size() == bytes)
+        return true;
+    QString error;
+    if (!TestFiles::write(path, bytes, seed, &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(path), qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+void DownloadBench::addCases()
+{
+    const qint64 size = m_settings.sizeMB * kMiB;
+    const QString sizeText = QString::number(m_settings.sizeMB) + QStringLiteral(" MB");
+    QStringList large;
+    for (int i = 0; i < m_settings.files; ++i)
+        large << QStringLiteral("large/f%1.bin").arg(i);
+    QStringList small;
+    for (int i = 0; i < m_settings.smallFiles; ++i)
+        small << QStringLiteral("small/s%1.bin").arg(i, 4, 10, QLatin1Char('0'));
+    const QString manyLarge = QString::number(m_settings.files) + QStringLiteral(" x ") + sizeText;
+
+    for (const QString& name : std::as_const(m_settings.cases)) {
+        Case item;
+        item.name = name;
+        item.fileBytes = size;
+        if (name == QLatin1String("single")) {
+            item.title = QStringLiteral("method 1, 1 x ") + sizeText;
+            item.files = {large.first()};
+            item.peer = Peer::Curl;
+        } else if (name == QLatin1String("parallel")) {
+            item.title = QStringLiteral("method 2, 6 slots, ") + manyLarge;
+            item.files = large;
+            item.method = 2;
+            item.peer = Peer::Aria;
+        } else if (name == QLatin1String("proxy")) {
+            item.title = QStringLiteral("method 1 through tinyproxy, 1 x ") + sizeText;
+            item.files = {large.first()};
+            item.viaProxy = true;
+            item.peer = Peer::Curl;
+        } else if (name == QLatin1String("big")) {
+            item.title = QStringLiteral("method 1, 1 x %1 MB").arg(m_settings.bigMB);
+            item.files = {QStringLiteral("big/big.bin")};
+            item.fileBytes = m_settings.bigMB * kMiB;
+            item.peer = Peer::Curl;
+        } else if (name == QLatin1String("small")) {
+            item.title = QStringLiteral("method 2, 6 slots, %1 x %2 KB")
+                             .arg(m_settings.smallFiles)
+                             .arg(m_settings.smallKB);
+            item.files = small;
+            item.fileBytes = m_settings.smallKB * 1024;
+            item.method = 2;
+            item.peer = Peer::Aria;
+        } else if (name == QLatin1String("stall")) {
+            item.title = QStringLiteral("event loop during method 2, 6 slots, ") + manyLarge;
+            item.files = large;
+            item.method = 2;
+            item.eventLoop = true;
+            item.peer = Peer::IdleLoop;
+        } else if (name == QLatin1String("stall1")) {
+            item.title = QStringLiteral("event loop during method 1, 1 x ") + sizeText;
+            item.files = {large.first()};
+            item.eventLoop = true;
+            item.peer = Peer::IdleLoop;
+        } else {
+            std::fprintf(stderr, "unknown case: %s\n", qPrintable(name));
+            continue;
+        }
+        item.ours.tool = item.eventLoop ? QStringLiteral("engine+timer m%1").arg(item.method)
+                                        : QStringLiteral("ziyuan-cli m%1").arg(item.method);
+        if (item.peer == Peer::Curl)
+            item.theirs.tool = item.viaProxy ? QStringLiteral("curl -x") : QStringLiteral("curl");
+        else if (item.peer == Peer::Aria)
+            item.theirs.tool = QStringLiteral("aria2c -j6");
+        else if (item.peer == Peer::IdleLoop)
+            item.theirs.tool = QStringLiteral("idle timer");
+        m_cases << item;
+    }
+}
+
+bool DownloadBench::prepare()
+{
+    addCases();
+    if (m_cases.isEmpty())
+        return false;
+    std::fprintf(stderr, "generating the files in %s\n", qPrintable(m_served));
+    for (const Case& item : std::as_const(m_cases)) {
+        quint64 seed = quint64(qHash(item.files.first()));
+        for (const QString& file : item.files) {
+            if (!generate(file, item.fileBytes, ++seed))
+                return false;
+        }
+    }
+    // The files come from the page cache; the disk should be quiet when timing starts.
+    ::sync();
+
+    QString error;
+    if (!m_nginx.start(m_served, m_scratch + QStringLiteral("/nginx"), m_environment, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    const bool proxied =
+        std::any_of(m_cases.begin(), m_cases.end(), [](const Case& item) { return item.viaProxy; });
+    if (proxied) {
+        if (!m_proxy.start(m_scratch + QStringLiteral("/tinyproxy"), m_environment, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return false;
+        }
+        m_proxyStarted = true;
+    }
+    m_versions << firstLineOf({QStringLiteral("nginx"), QStringLiteral("-v")}, m_environment,
+                              m_scratch)
+               << firstLineOf({QStringLiteral("curl"), QStringLiteral("--version")}, m_environment,
+                              m_scratch)
+                      .section(u' ', 0, 1)
+               << firstLineOf({QStringLiteral("aria2c"), QStringLiteral("--version")},
+                              m_environment, m_scratch);
+    return true;
+}
+
+void DownloadBench::stopServers()
+{
+    if (m_proxyStarted)
+        m_proxy.stop();
+    m_nginx.stop();
+}
+
+Command DownloadBench::ourCommand(const Case& item, const QString& folder) const
+{
+    Command command;
+    command.environment = m_environment;
+    if (item.eventLoop) {
+        command.arguments = {m_settings.stallProgram, QStringLiteral("--method"),
+                             QString::number(item.method), QStringLiteral("--folder"), folder};
+    } else {
+        command.arguments = {m_settings.cli,
+                             QStringLiteral("download"),
+                             QStringLiteral("--method"),
+                             QString::number(item.method),
+                             QStringLiteral("--folder"),
+                             folder,
+                             QStringLiteral("--rule"),
+                             QStringLiteral("覆盖"),
+                             QStringLiteral("--max-mb"),
+                             QStringLiteral("1000000")};
+        if (item.viaProxy)
+            command.arguments << QStringLiteral("--proxy")
+                              << QStringLiteral("127.0.0.1:%1").arg(m_proxy.port());
+    }
+    if (item.method == 2)
+        command.arguments << QStringLiteral("--threads") << QStringLiteral("6");
+    for (const QString& file : item.files)
+        command.arguments << m_nginx.address(file);
+    return command;
+}
+
+Command DownloadBench::peerCommand(const Case& item, const QString& folder) const
+{
+    Command command;
+    command.environment = m_environment;
+    if (item.peer == Peer::IdleLoop) {
+        command.arguments = {m_settings.stallProgram, QStringLiteral("--idle-seconds"),
+                             QStringLiteral("3")};
+        return command;
+    }
+    if (item.peer == Peer::Curl) {
+        command.arguments = {QStringLiteral("curl"), QStringLiteral("-sS"),
+                             QStringLiteral("--fail")};
+        if (item.viaProxy)
+            command.arguments << QStringLiteral("-x")
+                              << QStringLiteral("http://127.0.0.1:%1").arg(m_proxy.port());
+        command.arguments << QStringLiteral("-o")
+                          << folder + u'/' + QFileInfo(item.files.first()).fileName()
+                          << m_nginx.address(item.files.first());
+        return command;
+    }
+    // The address list lives beside the folder, so the folder holds only downloads.
+    const QString listPath = folder + QStringLiteral(".list");
+    QFile list(listPath);
+    if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        for (const QString& file : item.files)
+            list.write(m_nginx.address(file).toUtf8() + '\n');
+    }
+    command.arguments = {QStringLiteral("aria2c"),
+                         QStringLiteral("-j6"),
+                         QStringLiteral("-x1"),
+                         QStringLiteral("--quiet=true"),
+                         QStringLiteral("--file-allocation=none"),
+                         QStringLiteral("--allow-overwrite=true"),
+                         QStringLiteral("--auto-file-renaming=false"),
+                         QStringLiteral("-d"),
+                         folder,
+                         QStringLiteral("-i"),
+                         listPath};
+    return command;
+}
+
+Measurement DownloadBench::measure(Case& item, bool ours, int round)
+{
+    const QString tag =
+        QStringLiteral("%1-%2-r%3").arg(item.name, ours ? "ours" : "peer").arg(round);
+    const QString folder = m_scratch + QStringLiteral("/out/") + tag;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    Command command = ours ? ourCommand(item, folder) : peerCommand(item, folder);
+    command.outputPath = m_scratch + QStringLiteral("/logs/") + tag + QStringLiteral(".out");
+    command.errorPath = m_scratch + QStringLiteral("/logs/") + tag + QStringLiteral(".err");
+    QDir().mkpath(m_scratch + QStringLiteral("/logs"));
+    ::sync();
+
+    const qint64 logOffset = m_nginx.logOffset();
+    const RunOutcome outcome = ChildProcess::run(command, m_settings.timeoutSeconds);
+    // nginx writes a request's line once it has sent the last byte; give it a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const RequestSpan span = m_nginx.requestsSince(logOffset);
+    const TestFiles::FolderContents found = TestFiles::contents(folder, item.fileBytes);
+
+    Measurement measurement;
+    measurement.seconds = outcome.seconds;
+    measurement.transferSeconds = span.seconds;
+    measurement.peakRssKb = outcome.peakRssKb;
+    QStringList problems;
+    if (!outcome.started)
+        problems << QStringLiteral("did not start");
+    if (outcome.timedOut)
+        problems << QStringLiteral("timed out");
+    else if (outcome.exitCode != 0)
+        problems << QStringLiteral("exit code %1").arg(outcome.exitCode);
+    const qsizetype expectedFiles = ours || item.peer != Peer::IdleLoop ? item.files.size() : 0;
+    if (found.files != expectedFiles || found.wrongSize != 0)
+        problems << QStringLiteral("%1 files (%2 of the wrong size), %3 expected")
+                        .arg(found.files)
+                        .arg(found.wrongSize)
+                        .arg(expectedFiles);
+    if (span.failed > 0)
+        problems << QStringLiteral("%1 requests failed at the server").arg(span.failed);
+    if (item.viaProxy && span.proxied != span.requests)
+        problems << QStringLiteral("%1 of %2 requests bypassed the proxy")
+                        .arg(span.requests - span.proxied)
+                        .arg(span.requests);
+    if (item.eventLoop) {
+        QFile output(command.outputPath);
+        if (output.open(QIODevice::ReadOnly)) {
+            const QByteArray text = output.readAll();
+            const qsizetype at = text.indexOf("longest_ms=");
+            if (at >= 0)
+                measurement.longestStallMs = text.mid(at + 11).split(' ').first().toDouble();
+            const qsizetype when = text.indexOf("at_s=");
+            if (when >= 0)
+                measurement.stallAtSeconds = text.mid(when + 5).split(' ').first().toDouble();
+        }
+        if (measurement.longestStallMs < 0)
+            problems << QStringLiteral("no stall figure");
+    }
+    measurement.ok = problems.isEmpty();
+    if (!measurement.ok)
+        std::fprintf(stderr, "  %s FAILED: %s\n  %s\n", qPrintable(tag),
+                     qPrintable(problems.join(QStringLiteral("; "))),
+                     qPrintable(tailOf(command.errorPath)));
+    QDir(folder).removeRecursively();
+    QFile::remove(folder + QStringLiteral(".list"));
+    return measurement;
+}
+
+void DownloadBench::profile(const Case& item, bool ours)
+{
+    const QString name = item.name + (ours ? QString() : QStringLiteral("-peer"));
+    const QString folder = m_scratch + QStringLiteral("/out/") + name + QStringLiteral("-perf");
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QDir().mkpath(m_settings.perfFolder);
+    const QString data = m_settings.perfFolder + u'/' + name + QStringLiteral(".perf.data");
+    Command command = ours ? ourCommand(item, folder) : peerCommand(item, folder);
+    command.arguments = QStringList{QStringLiteral("perf"),
+                                    QStringLiteral("record"),
+                                    QStringLiteral("-g"),
+                                    QStringLiteral("-o"),
+                                    data,
+                                    QStringLiteral("--")} +
+                        command.arguments;
+    command.errorPath = m_settings.perfFolder + u'/' + name + QStringLiteral(".record.log");
+    const RunOutcome outcome = ChildProcess::run(command, m_settings.timeoutSeconds);
+    QDir(folder).removeRecursively();
+    QFile::remove(folder + QStringLiteral(".list"));
+    if (outcome.exitCode != 0) {
+        std::fprintf(stderr, "  perf record of %s failed, see %s\n", qPrintable(name),
+                     qPrintable(command.errorPath));
+        return;
+    }
+    // The flat list by symbol, then by thread, each with the sample count and the CPU time
+    // (the event count of cpu-clock is in nanoseconds).
+    const QString top = m_settings.perfFolder + u'/' + name + QStringLiteral(".top.txt");
+    QFile out(top);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const Series& series = ours ? item.ours : item.theirs;
+    out.write(QStringLiteral("== %1: %2, %3 (%4 s under perf)\n")
+                  .arg(name, item.title, series.tool)
+                  .arg(outcome.seconds, 0, 'f', 2)
+                  .toUtf8());
+    const QList<QStringList> sorts = {{}, {QStringLiteral("--sort"), QStringLiteral("comm")}};
+    for (const QStringList& sort : sorts) {
+        const QStringList reportArguments = QStringList{QStringLiteral("perf"),
+                                                        QStringLiteral("report"),
+                                                        QStringLiteral("--no-children"),
+                                                        QStringLiteral("--stdio"),
+                                                        QStringLiteral("-g"),
+                                                        QStringLiteral("none"),
+                                                        QStringLiteral("-i"),
+                                                        data} +
+                                            sort;
+        const QString reportPath = m_scratch + QStringLiteral("/logs/perf-report.txt");
+        ChildProcess::run({reportArguments, m_environment, reportPath, QStringLiteral("/dev/null")},
+                          600);
+        out.write("$ " + reportArguments.join(u' ').toUtf8() + '\n');
+        QFile report(reportPath);
+        if (!report.open(QIODevice::ReadOnly))
+            continue;
+        int lines = 0;
+        const int wanted = sort.isEmpty() ? 15 : 6;
+        while (!report.atEnd() && lines < wanted) {
+            const QByteArray line = report.readLine();
+            if (sort.isEmpty() &&
+                (line.startsWith("# Samples") || line.startsWith("# Event count")))
+                out.write(line);
+            if (line.trimmed().isEmpty() || line.startsWith('#'))
+                continue;
+            out.write(line);
+            ++lines;
+        }
+    }
+    std::fprintf(stderr, "  profile of %s: %s\n", qPrintable(name), qPrintable(top));
+}
+
+void DownloadBench::run()
+{
+    m_loadBefore = loadAverage();
+    for (int round = 1; round <= m_settings.rounds && !g_interrupted; ++round) {
+        for (Case& item : m_cases) {
+            // Alternating who goes first keeps a warm or busy moment from favouring one side.
+            const bool oursFirst = round % 2 == 1;
+            for (const bool ours : {oursFirst, !oursFirst}) {
+                if (g_interrupted)
+                    break;
+                if (!ours && item.peer == Peer::None)
+                    continue;
+                const Measurement measurement = measure(item, ours, round);
+                (ours ? item.ours : item.theirs).runs << measurement;
+                std::fprintf(stderr, "[round %d/%d] %-8s %-16s %7.3f s  xfer %7.3f s  RSS %6.1f MB",
+                             round, m_settings.rounds, qPrintable(item.name),
+                             qPrintable((ours ? item.ours : item.theirs).tool), measurement.seconds,
+                             measurement.transferSeconds, measurement.peakRssKb / 1024.0);
+                if (measurement.longestStallMs >= 0)
+                    std::fprintf(stderr, "  longest gap %.0f ms at %.2f s",
+                                 measurement.longestStallMs, measurement.stallAtSeconds);
+                std::fprintf(stderr, "%s\n", measurement.ok ? "" : "  FAILED");
+            }
+        }
+    }
+    m_loadAfter = loadAverage();
+    if (!m_settings.perfFolder.isEmpty()) {
+        for (const Case& item : std::as_const(m_cases)) {
+            if (!g_interrupted)
+                profile(item, true);
+            if (!g_interrupted && (item.peer == Peer::Curl || item.peer == Peer::Aria))
+                profile(item, false);
+        }
+    }
+}
+
+bool DownloadBench::allSucceeded() const
+{
+    for (const Case& item : m_cases) {
+        if (item.ours.failures() || item.theirs.failures())
+            return false;
+    }
+    return true;
+}
+
+// megabytes 0: a row without transfers (the idle timer).
+void printRow(const QString& caseName, const Series& series, double megabytes, const Series* peer)
+{
+    const double seconds = series.medianSeconds();
+    std::printf("%-9s %-16s %9.3f %9.3f", qPrintable(caseName), qPrintable(series.tool), seconds,
+                series.spreadSeconds());
+    if (megabytes > 0)
+        std::printf(" %8.1f %8.3f", seconds > 0 ? megabytes / seconds : 0.0,
+                    series.medianTransferSeconds());
+    else
+        std::printf(" %8s %8s", "-", "-");
+    std::printf(" %9.1f", series.peakRssKb() / 1024.0);
+    if (peer && seconds > 0 && series.medianTransferSeconds() > 0)
+        std::printf(" %7.2f %7.2f", peer->medianSeconds() / seconds,
+                    peer->medianTransferSeconds() / series.medianTransferSeconds());
+    if (series.failures())
+        std::printf("  (%d of %lld runs failed)", series.failures(),
+                    static_cast<long long>(series.runs.size()));
+    std::printf("\n");
+}
+
+void DownloadBench::report() const
+{
+    std::printf("\n%d rounds; files served by %s on 127.0.0.1; %s; %s\n", m_settings.rounds,
+                qPrintable(m_versions.value(0).section(u'/', 1)), qPrintable(m_versions.value(1)),
+                qPrintable(m_versions.value(2)));
+    std::printf("%ld processors online, load average %.2f before and %.2f after\n\n",
+                sysconf(_SC_NPROCESSORS_ONLN), m_loadBefore, m_loadAfter);
+    std::printf("%-9s %-16s %9s %9s %8s %8s %9s %7s %7s\n", "case", "tool", "median s", "spread s",
+                "MB/s", "xfer s", "RSS MB", "ratio", "x-ratio");
+    for (const Case& item : m_cases) {
+        printRow(item.name, item.ours, item.megabytes(),
+                 item.peer == Peer::None || item.eventLoop ? nullptr : &item.theirs);
+        if (item.peer != Peer::None)
+            printRow(QString(), item.theirs, item.peer == Peer::IdleLoop ? 0 : item.megabytes(),
+                     nullptr);
+    }
+    std::printf("\n");
+    for (const Case& item : m_cases)
+        std::printf("%-9s %s\n", qPrintable(item.name), qPrintable(item.title));
+
+    std::printf("\ngoals\n");
+    const auto goal = [](const QString& label, const QString& figure, const char* verdict) {
+        std::printf("  %-50s %-28s %s\n", qPrintable(label), qPrintable(figure), verdict);
+    };
+    const auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+    for (const Case& item : m_cases) {
+        const double rssMB = item.ours.peakRssKb() / 1024.0;
+        const QString rssText = QStringLiteral("%1 MB").arg(rssMB, 0, 'f', 1);
+        const double ratio = item.ours.medianSeconds() > 0
+                                 ? item.theirs.medianSeconds() / item.ours.medianSeconds()
+                                 : 0;
+        const QString ratioText = QString::number(ratio, 'f', 2);
+        if (item.name == QLatin1String("single")) {
+            goal(QStringLiteral("single: method 1 >= 0.70 x curl"), ratioText,
+                 verdict(ratio >= 0.70));
+            goal(QStringLiteral("single: peak RSS < 32 MB"), rssText, verdict(rssMB < 32));
+        } else if (item.name == QLatin1String("parallel")) {
+            goal(QStringLiteral("parallel: method 2 >= 1.0 x aria2c (at least 0.9)"), ratioText,
+                 ratio >= 1.0   ? "met"
+                 : ratio >= 0.9 ? "within 0.9"
+                                : "NOT met");
+            goal(QStringLiteral("parallel: peak RSS < 64 MB"), rssText, verdict(rssMB < 64));
+        } else if (item.name == QLatin1String("big")) {
+            goal(QStringLiteral("big: peak RSS < 32 MB (flat for any size)"), rssText,
+                 verdict(rssMB < 32));
+        } else if (item.eventLoop) {
+            const double worst = item.ours.worstStallMs();
+            goal(item.name + QStringLiteral(": longest event loop gap < 100 ms"),
+                 QStringLiteral("median %1 ms, worst %2 ms")
+                     .arg(item.ours.medianStallMs(), 0, 'f', 0)
+                     .arg(worst, 0, 'f', 0),
+                 verdict(worst < 100));
+            goal(QStringLiteral("    (the idle timer on this machine meanwhile)"),
+                 QStringLiteral("median %1 ms, worst %2 ms")
+                     .arg(item.theirs.medianStallMs(), 0, 'f', 0)
+                     .arg(item.theirs.worstStallMs(), 0, 'f', 0),
+                 "");
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const std::optional<Settings> settings = parseArguments(app.arguments());
+    if (!settings) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    QTemporaryDir scratch(settings->scratchParent + QStringLiteral("/ziyuan-bench-XXXXXX"));
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "cannot make a scratch folder under %s\n",
+                     qPrintable(settings->scratchParent));
+        return 2;
+    }
+    // An interrupted run ends after the current download, then stops its servers, removes its
+    // files and reports what it measured.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, [](int) { g_interrupted = 1; });
+
+    DownloadBench bench(*settings, scratch.path());
+    if (!bench.prepare()) {
+        bench.stopServers();
+        return 2;
+    }
+    bench.run();
+    bench.stopServers();
+    bench.report();
+    return bench.allSucceeded() ? 0 : 1;
+}
