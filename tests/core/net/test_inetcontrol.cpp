@@ -1,10 +1,11 @@
 #include "core/base/clock.h"
-#include "core/net/inetcontrol.h"
 #include "core/base/messageloop.h"
+#include "core/net/inetcontrol.h"
 #include "core/net/sharedcookiejar.h"
 #include "core/net/sharedcookies.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
+#include "support/tinyproxyprocess.h"
 
 #include <QNetworkCookieJar>
 #include <QProcess>
@@ -36,13 +37,6 @@ QByteArray readAllChunks(InetControl& inet, int chunkSize, int* largest)
             break;
     }
     return body;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -215,41 +209,19 @@ private slots:
 
     void namedProxy_requestPassesThroughIt()
     {
-        const QString tinyproxy = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
-        if (tinyproxy.isEmpty())
+        if (!TinyproxyProcess::isInstalled())
             QSKIP("tinyproxy is not installed");
-        QTemporaryDir dir;
-        const quint16 port = freePort();
-        const QString log = dir.filePath(QStringLiteral("proxy.log"));
-        QFile config(dir.filePath(QStringLiteral("tinyproxy.conf")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("Port " + QByteArray::number(port) +
-                     "\nListen 127.0.0.1\nTimeout 30\nLogFile \"" + log.toUtf8() +
-                     "\"\nLogLevel Info\nAllow 127.0.0.1\nMaxClients 5\n");
-        config.close();
-        QProcess proxy;
-        proxy.start(tinyproxy, {QStringLiteral("-d"), QStringLiteral("-c"), config.fileName()});
-        QVERIFY(proxy.waitForStarted(5000));
-        QVERIFY(MessageLoop::waitFor(
-            [port] {
-                QTcpSocket probe;
-                probe.connectToHost(QHostAddress::LocalHost, port);
-                return probe.waitForConnected(200);
-            },
-            10000));
+        TinyproxyProcess proxy;
+        QVERIFY(proxy.start());
 
         InetControl inet;
         inet.setAccessType(InetControl::icNamedProxy);
-        inet.setProxy(QStringLiteral("127.0.0.1:") + QString::number(port));
+        inet.setProxy(QStringLiteral("127.0.0.1:") + QString::number(proxy.port()));
         const QString address = m_site.url(QStringLiteral("/dl/file?kind=text&size=100"));
         const QByteArray body = inet.OpenURL(address);
-        proxy.terminate();
-        proxy.waitForFinished(5000);
 
         QCOMPARE(body.size(), 100);
-        QFile logFile(log);
-        QVERIFY(logFile.open(QIODevice::ReadOnly));
-        QVERIFY2(logFile.readAll().contains("/dl/file?kind=text&size=100"),
+        QVERIFY2(proxy.log().contains("/dl/file?kind=text&size=100"),
                  "the proxy's log does not show the request");
     }
 };

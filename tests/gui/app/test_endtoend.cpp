@@ -6,6 +6,8 @@
 #include "core/download/downloaditem.h"
 #include "core/download/downloadlist.h"
 #include "core/harvest/harvestlist.h"
+#include "core/net/sharedcookiejar.h"
+#include "core/net/sharedcookies.h"
 #include "core/net/urlcache.h"
 #include "gui/dialogs/savefolderdialog.h"
 #include "gui/platform/webbrowser.h"
@@ -15,6 +17,7 @@
 #include "support/fakesiteprocess.h"
 #include "support/guitestmain.h"
 #include "support/scriptedprompter.h"
+#include "support/tinyproxyprocess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,6 +28,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -190,6 +195,9 @@ private slots:
         analyseAllAndDownload();
         if (QTest::currentTestFailed())
             return;
+        downloadAgainThroughAProxyAfterTheLoginExpired();
+        if (QTest::currentTestFailed())
+            return;
         stripHeadersOfTheDownloads();
         if (QTest::currentTestFailed())
             return;
@@ -279,10 +287,10 @@ private:
         QCOMPARE(m_search->harvestList().count(), 12); // four pages of three
     }
 
-    void analyseAllAndDownload()
+    // "分析全部": before the hand-over the program asks where the files go; the user
+    // confirms the folder with the names taken from the titles.
+    void analyseAll()
     {
-        // Before the hand-over the program asks where the files go: the user confirms the
-        // folder with the names taken from the titles.
         bool chooserAnswered = false;
         whenReady(this, [&] {
             auto* chooser = shownWindow<SaveFolderDialog>();
@@ -297,6 +305,38 @@ private:
         });
         m_search->findChild<QAction*>(QStringLiteral("analyseAllAction"))->trigger();
         QVERIFY(chooserAnswered);
+    }
+
+    void waitUntilTheDownloadsEnd(QWidget* window)
+    {
+        if (!QTest::qWaitFor([this] { return allRowsEnded(); }, 90000)) {
+            const DownloadList& list = m_program->engine().list();
+            QStringList rows;
+            for (int row = 1; row <= list.rowCount(); ++row)
+                rows << QStringLiteral("%1 %2 %3 %4")
+                            .arg(list.name(row))
+                            .arg(int(list.state(row)))
+                            .arg(list.percentText(row), list.type(row));
+            QFAIL(qPrintable(rows.join(QLatin1Char('\n'))));
+        }
+        // The running light goes out once the scheduler has seen the list finished.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            window->findChild<QWidget*>(QStringLiteral("runningLight"))->isHidden(), 10000);
+    }
+
+    QString siteUserId() const
+    {
+        for (const QNetworkCookie& cookie :
+             SharedCookies::jar()->cookiesForUrl(QUrl(m_site.url(QStringLiteral("/"))))) {
+            if (cookie.name() == "xk.passport.uid")
+                return QString::fromUtf8(cookie.value());
+        }
+        return {};
+    }
+
+    void analyseAllAndDownload()
+    {
+        analyseAll();
         QTRY_VERIFY_WITH_TIMEOUT(WindowRegistry::find(WindowKey::Download), 30000);
         QWidget* window = WindowRegistry::find(WindowKey::Download);
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
@@ -304,21 +344,98 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 12, 30000);
 
         window->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(allRowsEnded(), 60000);
-        // The running light goes out once the scheduler has seen the list finished.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            window->findChild<QWidget*>(QStringLiteral("runningLight"))->isHidden(), 10000);
+        waitUntilTheDownloadsEnd(window);
         for (int row = 0; row < list.rowCount(); ++row)
             QCOMPARE(list.data(list.index(row, 0), DownloadList::StateRole).toInt(),
                      int(DownloadState::Completed));
 
         // Names from the titles, extensions from the bytes. The parallel road reads no
-        // headers: files whose bytes tell no type (the site's stand-ins, and a Word 97 file
-        // whose text stream does not come first) keep the title alone.
+        // headers: a file whose bytes tell no type (a Word 97 file whose text stream does
+        // not come first) keeps the title alone.
         const QString title = QStringLiteral("数学同步练习第%1套");
-        QStringList expected{title.arg(101) + ".docx", title.arg(103) + ".pdf"};
-        for (const int id : {104, 201, 203, 204, 301, 303, 304, 401, 403, 404})
-            expected << title.arg(id);
+        QStringList expected{title.arg(101) + ".docx", title.arg(103) + ".pdf", title.arg(104)};
+        for (const int id : {201, 203, 204, 301, 303, 304, 401, 403, 404})
+            expected << title.arg(id) + ".doc";
+        expected.sort();
+        const QStringList saved = filesUnder(m_saveFolder);
+        QVERIFY2(saved == expected, qPrintable(saved.join(QLatin1Char(','))));
+    }
+
+    // The user switches to method 1 through a proxy in the options, sets up the automatic
+    // login, and downloads everything once more after the site forgot the login: the
+    // first files bring the login page, the program logs in again, and a second try of the
+    // web-page rows brings the documents. Existing names get a counter (重命名).
+    void downloadAgainThroughAProxyAfterTheLoginExpired()
+    {
+        QVERIFY(m_proxy.start());
+        DownloadEngine& engine = m_program->engine();
+        DownloadList& list = engine.list();
+        QWidget* window = WindowRegistry::find(WindowKey::Download);
+
+        bool optionsSaved = false;
+        whenReady(this, [&] {
+            QWidget* dialog = WindowRegistry::find(WindowKey::Options);
+            if (!dialog || !dialog->isVisible())
+                return false;
+            dialog->findChild<QRadioButton*>(QStringLiteral("method1Option"))->setChecked(true);
+            dialog->findChild<QCheckBox*>(QStringLiteral("proxyCheck"))->setChecked(true);
+            dialog->findChild<QLineEdit*>(QStringLiteral("proxyAddressEdit"))
+                ->setText(QStringLiteral("127.0.0.1"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("proxyPortEdit"))
+                ->setText(QString::number(m_proxy.port()));
+            dialog->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            optionsSaved = true;
+            return true;
+        });
+        window->findChild<QAction*>(QStringLiteral("optionsAction"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(optionsSaved, 10000);
+        QCOMPARE(engine.options().method, 1);
+        QVERIFY(engine.options().proxyEnabled);
+
+        window->findChild<QPushButton*>(QStringLiteral("webLoginButton"))->click();
+        window->findChild<QLineEdit*>(QStringLiteral("loginAddressEdit"))
+            ->setText(m_site.url(QStringLiteral("/login")));
+        window->findChild<QLineEdit*>(QStringLiteral("accountEdit"))
+            ->setText(QStringLiteral("demo"));
+        window->findChild<QLineEdit*>(QStringLiteral("passwordEdit"))
+            ->setText(QStringLiteral("secret"));
+        window->findChild<QCheckBox*>(QStringLiteral("autoLoginCheck"))->click();
+        QVERIFY(engine.options().autoLogin);
+
+        // The site forgets the login.
+        QVERIFY(navigateAndWait(
+            browser(), m_site.url(QStringLiteral("/cookie/set?name=xk.passport.uid&value="))));
+        QTRY_VERIFY_WITH_TIMEOUT(siteUserId().isEmpty(), 10000);
+
+        window->findChild<QRadioButton*>(QStringLiteral("renameOption"))->setChecked(true);
+        m_prompter->expectMessage(QStringLiteral("您确定要清空列表的所有信息吗？"),
+                                  PromptAnswer::Yes);
+        window->findChild<QAction*>(QStringLiteral("clearAllAction"))->trigger();
+        QCOMPARE(list.rowCount(), 0);
+        analyseAll();
+        QTRY_COMPARE_WITH_TIMEOUT(list.rowCount(), 12, 30000);
+
+        window->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+        waitUntilTheDownloadsEnd(window);
+        QCOMPARE(list.type(1), QStringLiteral("htm")); // the login page came first
+        QTRY_COMPARE_WITH_TIMEOUT(siteUserId(), QStringLiteral("12345"), 30000);
+
+        window->findChild<QAction*>(QStringLiteral("requeueWebPagesAction"))->trigger();
+        QCOMPARE(list.state(1), DownloadState::Waiting);
+        window->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
+        waitUntilTheDownloadsEnd(window);
+        for (int row = 1; row <= list.rowCount(); ++row) {
+            QCOMPARE(list.state(row), DownloadState::Completed);
+            QVERIFY2(list.type(row) != QLatin1String("htm"), qPrintable(list.name(row)));
+        }
+        QVERIFY(m_proxy.log().contains("/Download.aspx?SoftID=101"));
+
+        const QString title = QStringLiteral("数学同步练习第%1套");
+        QStringList expected{
+            title.arg(101) + ".docx",      title.arg(103) + ".pdf", title.arg(101) + "[001].docx",
+            title.arg(103) + "[0001].pdf", title.arg(104),          title.arg(104) + ".doc"};
+        for (const int id : {201, 203, 204, 301, 303, 304, 401, 403, 404})
+            expected << title.arg(id) + ".doc" << title.arg(id) + "[001].doc";
         expected.sort();
         const QStringList saved = filesUnder(m_saveFolder);
         QVERIFY2(saved == expected, qPrintable(saved.join(QLatin1Char(','))));
@@ -421,6 +538,7 @@ private:
     QString m_documents;
     QString m_saveFolder;
     FakeSiteProcess m_site;
+    TinyproxyProcess m_proxy;
     std::unique_ptr<ProgramWindows> m_program;
     QPointer<SearchWindow> m_search;
     bool m_exited = false;
