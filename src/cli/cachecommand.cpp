@@ -64,6 +64,10 @@ int run(const QStringList& arguments)
     QString folder;
     QStringList words;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h")) {
+            out << "用法:\n" << usageLines();
+            return 0;
+        }
         if (arguments[i] == QLatin1String("--cache-dir")) {
             if (i + 1 >= arguments.size()) {
                 err << "--cache-dir 需要一个文件夹\n" << usageLines();

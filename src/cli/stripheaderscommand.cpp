@@ -19,6 +19,10 @@ int run(const QStringList& arguments)
     QStringList files;
     bool endOfOptions = false;
     for (const QString& arg : arguments) {
+        if (!endOfOptions && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) {
+            out << "用法:\n" << usageLine();
+            return 0;
+        }
         if (!endOfOptions && arg == QLatin1String("--")) {
             endOfOptions = true;
         } else if (!endOfOptions && arg.startsWith(QLatin1String("-")) && arg.size() > 1) {

@@ -2,7 +2,9 @@
 
 #include "core/download/candidateaddresses.h"
 #include "core/download/downloadsession.h"
+#include "core/download/savetarget.h"
 #include "core/files/filetypedetection.h"
+#include "core/files/partfile.h"
 #include "core/net/downloader.h"
 
 #include <QTimer>
@@ -41,6 +43,9 @@ void ParallelTransfer::start(int k, const TransferJob& job)
             [this, k](qint64 read, qint64 total) { onDownloadComplete(k, read, total); });
     connect(element, &Downloader::DownloadError, this,
             [this, k](const QString& description) { onDownloadError(k, description); });
+    connect(element, &Downloader::BodyGrew, this,
+            [this, k](qint64 arrived) { onBodyGrew(k, arrived); });
+    element->setKeepBody(true);
 
     m_session.transferBusy = -1;
     element->BeginDownload(CandidateAddresses::firstCandidate(job.addresses), job.targetPath,
@@ -110,6 +115,21 @@ void ParallelTransfer::onDownloadProgress(int k, qint64 bytesRead, qint64 bytesT
     }
 }
 
+void ParallelTransfer::onBodyGrew(int k, qint64 bytesArrived)
+{
+    const int rowId = rowOf(k);
+    Slot& slot = m_slots[size_t(k)];
+    // With a length the limit was decided on it; without one it is decided now, and the
+    // part that came is not kept.
+    if (rowId == 0 || slot.shownTotal > 0 || !slot.job.exceedsSizeLimit(bytesArrived))
+        return;
+    TransferResult result;
+    result.rowId = rowId;
+    result.status = TransferStatus::SkippedTooLarge;
+    unload(k);
+    emit finished(result);
+}
+
 void ParallelTransfer::onDownloadComplete(int k, qint64 bytesRead, qint64 bytesTotal)
 {
     const int rowId = rowOf(k);
@@ -129,13 +149,40 @@ void ParallelTransfer::onDownloadComplete(int k, qint64 bytesRead, qint64 bytesT
     result.status = whole ? TransferStatus::Completed : TransferStatus::Incomplete;
     if (!whole)
         result.errorText = QStringLiteral("the body ended short of its length");
+    Downloader* loaded = element(k);
+    std::unique_ptr<PartFile> body = loaded ? loaded->takeBody() : nullptr;
     unload(k);
     TransferJob& job = slot.job;
-    FileTypeDetection::correctFileType(job.folder, &job.name, &job.type);
+    if (whole && body) {
+        const SaveTarget::Outcome outcome = SaveTarget::place(
+            *body, job.folder, job.name, job.type, job.duplicateRule, m_session.targets, rowId);
+        job.name = outcome.name;
+        job.type = outcome.type;
+        switch (outcome.kind) {
+        case SaveTarget::Outcome::Placed:
+            break;
+        case SaveTarget::Outcome::Existing:
+            result.status = TransferStatus::SkippedExisting;
+            result.bytesReceived = outcome.existingLength;
+            break;
+        case SaveTarget::Outcome::Unreplaceable:
+            result.status = TransferStatus::Unreplaceable;
+            result.bytesReceived = outcome.existingLength;
+            break;
+        case SaveTarget::Outcome::Failed:
+            result.status = TransferStatus::Broken;
+            result.errorText = outcome.error;
+            break;
+        }
+    } else if (whole) {
+        // The file already lies under the row's name: only its type is corrected.
+        FileTypeDetection::correctFileType(job.folder, &job.name, &job.type);
+    }
     result.folder = job.folder;
     result.savedName = job.name;
     result.detectedType = job.type;
-    result.webPage = FileTypeDetection::isWebPageType(job.type, FileTypeDetection::XmlCounts::No);
+    result.webPage = result.status == TransferStatus::Completed &&
+                     FileTypeDetection::isWebPageType(job.type, FileTypeDetection::XmlCounts::No);
     emit finished(result);
 }
 
@@ -146,8 +193,14 @@ void ParallelTransfer::onDownloadError(int k, const QString& description)
         return;
     TransferResult result;
     result.rowId = rowId;
-    result.status = TransferStatus::Failed;
     result.errorText = description;
+    result.httpStatus = Downloader::httpStatusOf(description);
+    if (result.httpStatus != 0)
+        result.status = TransferStatus::HttpError;
+    else if (description == Downloader::brokenText())
+        result.status = TransferStatus::Broken;
+    else
+        result.status = TransferStatus::Failed;
     unload(k);
     emit finished(result);
 }
