@@ -31,8 +31,7 @@ int list(const UrlCache& cache, QTextStream& out, QTextStream& err)
     return 0;
 }
 
-int extract(const UrlCache& cache, const QString& address, const QString& outFile,
-            QTextStream& err)
+int extract(const UrlCache& cache, const QString& address, const QString& outFile, QTextStream& err)
 {
     const std::optional<UrlCacheEntry> entry = cache.find(address);
     if (!entry) {

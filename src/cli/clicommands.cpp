@@ -4,8 +4,8 @@
 #include "cli/downloadcommand.h"
 #include "cli/parsepagecommand.h"
 #include "cli/stripheaderscommand.h"
-#include "core/files/filetypedetection.h"
 #include "core/base/appconfig.h"
+#include "core/files/filetypedetection.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +14,8 @@
 namespace {
 QString detectTypeUsage()
 {
-    return QStringLiteral("  detect-type 文件...  按文件头判断文件类型（每行：路径、制表符、类型）\n");
+    return QStringLiteral(
+        "  detect-type 文件...  按文件头判断文件类型（每行：路径、制表符、类型）\n");
 }
 
 QString usageText()
@@ -50,7 +51,9 @@ int detectTypes(const QStringList& arguments, QTextStream& out, QTextStream& err
         }
     }
     if (files.isEmpty()) {
-        err << "detect-type: 需要至少一个文件\n" << "用法:\n" << detectTypeUsage();
+        err << "detect-type: 需要至少一个文件\n"
+            << "用法:\n"
+            << detectTypeUsage();
         return 2;
     }
     int status = 0;

@@ -9,7 +9,8 @@ namespace StripHeadersCommand {
 
 QString usageLine()
 {
-    return QStringLiteral("  strip-headers 文件...  删除DOC/DOCX文件的页眉页脚（每行：路径、制表符、结果）\n");
+    return QStringLiteral(
+        "  strip-headers 文件...  删除DOC/DOCX文件的页眉页脚（每行：路径、制表符、结果）\n");
 }
 
 int run(const QStringList& arguments)
@@ -33,7 +34,9 @@ int run(const QStringList& arguments)
         }
     }
     if (files.isEmpty()) {
-        err << "strip-headers: 需要至少一个文件\n" << "用法:\n" << usageLine();
+        err << "strip-headers: 需要至少一个文件\n"
+            << "用法:\n"
+            << usageLine();
         return 2;
     }
 

@@ -154,9 +154,8 @@ void FaultServer::onReadyRead(QTcpSocket* socket)
     }
     const QUrl url(QStringLiteral("http://127.0.0.1") + QString::fromLatin1(target));
     const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QString fault = segments.size() >= 2 && segments.first() == QLatin1String("f")
-                              ? segments.at(1)
-                              : QString();
+    const QString fault =
+        segments.size() >= 2 && segments.first() == QLatin1String("f") ? segments.at(1) : QString();
     answer(socket, fault, QUrlQuery(url), target);
 }
 
@@ -224,8 +223,8 @@ void FaultServer::answer(QTcpSocket* socket, const QString& fault, const QUrlQue
         const qint64 left = number("n", 3);
         if (left <= 0) {
             const QByteArray body = pdfBody(3000);
-            sendAndClose(socket, head(200, "OK", {"Content-Type: application/pdf",
-                                                  lengthField(body.size())}) +
+            sendAndClose(socket, head(200, "OK",
+                                      {"Content-Type: application/pdf", lengthField(body.size())}) +
                                      body);
             return;
         }
@@ -237,11 +236,11 @@ void FaultServer::answer(QTcpSocket* socket, const QString& fault, const QUrlQue
         const QByteArray page = "<html><head><title>Moved</title></head><body>The file moved "
                                 "<a href=\"elsewhere\">here</a>.</body></html>" +
                                 QByteArray(1500, ' ');
-        sendAndClose(socket,
-                     head(302, "Found",
-                          {"Location: " + next.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
-                           "Content-Type: text/html; charset=utf-8", lengthField(page.size())}) +
-                         page);
+        sendAndClose(
+            socket, head(302, "Found",
+                         {"Location: " + next.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
+                          "Content-Type: text/html; charset=utf-8", lengthField(page.size())}) +
+                        page);
     } else if (fault == QLatin1String("loop")) {
         const QByteArray page = "<html><body>again</body></html>";
         sendAndClose(socket, head(302, "Found",
@@ -252,59 +251,63 @@ void FaultServer::answer(QTcpSocket* socket, const QString& fault, const QUrlQue
         const int code = int(number("code", 404));
         const QByteArray page = "<html><head><title>Error " + QByteArray::number(code) +
                                 "</title></head><body>The server says no.</body></html>";
-        sendAndClose(socket, head(code, code == 404 ? "Not Found" : "Error",
-                                  {"Content-Type: text/html; charset=utf-8",
-                                   lengthField(page.size())}) +
-                                 page);
+        sendAndClose(socket,
+                     head(code, code == 404 ? "Not Found" : "Error",
+                          {"Content-Type: text/html; charset=utf-8", lengthField(page.size())}) +
+                         page);
     } else if (fault == QLatin1String("chunked")) {
         const QByteArray body = pdfBody(3000);
-        QByteArray out = head(200, "OK", {"Content-Type: application/pdf",
-                                          "Transfer-Encoding: chunked"});
+        QByteArray out =
+            head(200, "OK", {"Content-Type: application/pdf", "Transfer-Encoding: chunked"});
         for (qsizetype at = 0; at < body.size(); at += 1000) {
             const QByteArray piece = body.mid(at, 1000);
             out += QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
         }
         sendAndClose(socket, out + "0\r\n\r\n");
     } else if (fault == QLatin1String("chunkedbad")) {
-        sendAndClose(socket, head(200, "OK", {"Content-Type: application/pdf",
-                                              "Transfer-Encoding: chunked"}) +
+        sendAndClose(socket, head(200, "OK",
+                                  {"Content-Type: application/pdf", "Transfer-Encoding: chunked"}) +
                                  "3e8\r\n" + pdfBody(500));
     } else if (fault == QLatin1String("gzip")) {
         const QByteArray coded = gzipped(textBody(20000));
-        sendAndClose(socket, head(200, "OK", {"Content-Type: text/plain", "Content-Encoding: gzip",
-                                              lengthField(coded.size())}) +
+        sendAndClose(socket, head(200, "OK",
+                                  {"Content-Type: text/plain", "Content-Encoding: gzip",
+                                   lengthField(coded.size())}) +
                                  coded);
     } else if (fault == QLatin1String("gzipbad")) {
         const QByteArray body = textBody(5000);
-        sendAndClose(socket, head(200, "OK", {"Content-Type: text/plain", "Content-Encoding: gzip",
-                                              lengthField(body.size())}) +
+        sendAndClose(socket, head(200, "OK",
+                                  {"Content-Type: text/plain", "Content-Encoding: gzip",
+                                   lengthField(body.size())}) +
                                  body);
     } else if (fault == QLatin1String("liar")) {
         const QByteArray body = pdfBody(3000);
         sendAndClose(socket,
-                     head(200, "OK", {"Content-Type: " +
-                                          text("ct", QStringLiteral("text/html; charset=utf-8"))
-                                              .toUtf8(),
-                                      lengthField(body.size())}) +
+                     head(200, "OK",
+                          {"Content-Type: " +
+                               text("ct", QStringLiteral("text/html; charset=utf-8")).toUtf8(),
+                           lengthField(body.size())}) +
                          body);
     } else if (fault == QLatin1String("disposition")) {
         const QByteArray body = textBody(100);
-        sendAndClose(socket, head(200, "OK", {"Content-Type: application/octet-stream",
-                                              "Content-Disposition: " + text("cd", {}).toUtf8(),
-                                              lengthField(body.size())}) +
+        sendAndClose(socket, head(200, "OK",
+                                  {"Content-Type: application/octet-stream",
+                                   "Content-Disposition: " + text("cd", {}).toUtf8(),
+                                   lengthField(body.size())}) +
                                  body);
     } else if (fault == QLatin1String("login")) {
         const QByteArray page = loginPage();
-        sendAndClose(socket, head(200, "OK", {"Content-Type: text/html; charset=utf-8",
-                                              lengthField(page.size())}) +
-                                 page);
+        sendAndClose(
+            socket,
+            head(200, "OK", {"Content-Type: text/html; charset=utf-8", lengthField(page.size())}) +
+                page);
     } else if (fault == QLatin1String("big")) {
         socket->write(head(200, "OK", {"Content-Type: application/octet-stream"}));
         streamBody(socket, number("mb", 2) * 1024 * 1024);
     } else {
         const QByteArray page = "<html><body>no such fault</body></html>";
-        sendAndClose(socket, head(404, "Not Found", {"Content-Type: text/html",
-                                                     lengthField(page.size())}) +
-                                 page);
+        sendAndClose(socket,
+                     head(404, "Not Found", {"Content-Type: text/html", lengthField(page.size())}) +
+                         page);
     }
 }

@@ -18,7 +18,6 @@ CliRun runCli(const QStringList& arguments, int timeoutMs,
 
 // The same, sending the command line SIGINT (Ctrl-C) once interruptWhen() turns true; it is
 // asked every few milliseconds while the command runs.
-CliRun runCliInterrupted(const QStringList& arguments, int timeoutMs,
-                         const std::function<bool()>& interruptWhen,
-                         const QProcessEnvironment& environment =
-                             QProcessEnvironment::systemEnvironment());
+CliRun runCliInterrupted(
+    const QStringList& arguments, int timeoutMs, const std::function<bool()>& interruptWhen,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());

@@ -127,8 +127,8 @@ void DownloadEngine::applyResult(const TransferResult& result, Road road)
     }
     case TransferStatus::HttpError:
         m_list.setState(position, DownloadState::Failed);
-        m_list.setPercentText(position, QStringLiteral("HTTP ") +
-                                            QString::number(result.httpStatus));
+        m_list.setPercentText(position,
+                              QStringLiteral("HTTP ") + QString::number(result.httpStatus));
         break;
     case TransferStatus::Broken:
         m_list.setSizeText(position, QStringLiteral("下载失败"));

@@ -158,10 +158,9 @@ void DownloadScheduler::startParallel()
             continue;
         m_list.setState(position, DownloadState::Downloading);
         const int rowId = m_list.idAt(position);
-        const SaveTarget::Choice choice =
-            SaveTarget::choose(m_list.folder(position), m_list.name(position),
-                               m_list.type(position), m_options.duplicateRule, m_session.targets,
-                               rowId);
+        const SaveTarget::Choice choice = SaveTarget::choose(
+            m_list.folder(position), m_list.name(position), m_list.type(position),
+            m_options.duplicateRule, m_session.targets, rowId);
         m_list.setName(position, choice.name);
         m_session.targets.reserve(rowId, choice.path);
         startInSlot(k, position, choice.path);

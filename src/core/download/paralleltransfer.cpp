@@ -118,10 +118,8 @@ void ParallelTransfer::onDownloadProgress(int k, qint64 bytesRead, qint64 bytesT
 void ParallelTransfer::onBodyGrew(int k, qint64 bytesArrived)
 {
     const int rowId = rowOf(k);
-    Slot& slot = m_slots[size_t(k)];
-    // With a length the limit was decided on it; without one it is decided now, and the
-    // part that came is not kept.
-    if (rowId == 0 || slot.shownTotal > 0 || !slot.job.exceedsSizeLimit(bytesArrived))
+    // Without a length the limit is decided on what came; that part is not kept.
+    if (rowId == 0 || !m_slots[size_t(k)].job.exceedsSizeLimit(bytesArrived))
         return;
     TransferResult result;
     result.rowId = rowId;

@@ -52,18 +52,18 @@ PartFile::~PartFile()
 bool PartFile::open()
 {
     const QFileInfo target(m_target);
-    const QString base = FileUtils::leftByUtf8Bytes(target.fileName(),
-                                                    FileUtils::kMaxNameBytes - kPartNameReserve);
+    const QString base =
+        FileUtils::leftByUtf8Bytes(target.fileName(), FileUtils::kMaxNameBytes - kPartNameReserve);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        m_file.setFileName(target.absoluteDir().filePath(QLatin1Char('.') + base +
-                                                         QLatin1Char('.') + randomPart() +
-                                                         kSuffix));
+        m_file.setFileName(target.absoluteDir().filePath(
+            QLatin1Char('.') + base + QLatin1Char('.') + randomPart() + kSuffix));
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             m_written = 0;
             m_failed = false;
             return true;
         }
-        if (m_file.error() != QFileDevice::OpenError || QFileInfo::exists(m_file.fileName()) == false)
+        if (m_file.error() != QFileDevice::OpenError ||
+            QFileInfo::exists(m_file.fileName()) == false)
             break; // not a name clash: the folder cannot take a file
     }
     m_error = m_file.errorString();

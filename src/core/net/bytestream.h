@@ -20,12 +20,12 @@ class ByteStream : public QObject
 
 public:
     enum class Ending {
-        None,       // still open
-        Clean,      // the peer closed in order
-        Reset,      // the peer reset the connection
-        NotFound,   // the host name could not be resolved
-        Refused,    // no connection could be made
-        Failed,     // any other failure (TLS, proxy, ...)
+        None,     // still open
+        Clean,    // the peer closed in order
+        Reset,    // the peer reset the connection
+        NotFound, // the host name could not be resolved
+        Refused,  // no connection could be made
+        Failed,   // any other failure (TLS, proxy, ...)
     };
 
     using QObject::QObject;

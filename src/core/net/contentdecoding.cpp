@@ -1,8 +1,8 @@
 #include "core/net/contentdecoding.h"
 
 #include <QList>
-#include <utility>
 #include <brotli/decode.h>
+#include <utility>
 #include <zlib.h>
 
 namespace {

@@ -164,14 +164,12 @@ void Downloader::onReadyRead()
         finishWithError(brokenText());
         return;
     }
-    QPointer<Downloader> alive(this);
-    emit BodyGrew(m_bytesArrived, m_savePath);
-    if (!alive || !m_get)
-        return; // the owner stopped the transfer
-
-    // Progress is known only against an announced length; without one the counters stay.
-    if (m_announcedLength < 1)
+    // Progress is known only against an announced length; without one the owner hears of
+    // the bytes that came, for its size limit.
+    if (m_announcedLength < 1) {
+        emit BodyGrew(m_bytesArrived, m_savePath);
         return;
+    }
     m_bytesExpected = m_announcedLength;
     m_bytesRead = m_bytesArrived;
     // Enough events to follow the transfer without one per network packet.
@@ -262,7 +260,7 @@ void Downloader::runFallback()
         m_part.reset();
         // An answer whose body broke off is a failed download; no answer, nothing to fetch.
         finishWithError(m_fallback->EndedBroken() && status != 0 ? brokenText()
-                                                                  : cannotDownloadText());
+                                                                 : cannotDownloadText());
         return;
     }
     if (!m_part->write(data) || !completeWithBody(data.size(), data.size())) {

@@ -39,9 +39,9 @@ public:
     static QString cleanAddress(const QString& address);
 
     // The descriptions DownloadError carries.
-    static QString timedOutText();    // "超时": no progress for the stall limit
+    static QString timedOutText();       // "超时": no progress for the stall limit
     static QString cannotDownloadText(); // "无法下载": nothing usable arrived
-    static QString brokenText();      // "下载失败": the body broke off or could not be stored
+    static QString brokenText(); // "下载失败": the body broke off or could not be stored
     static QString httpErrorText(int status); // "HTTP 404": the server answered with an error
     // The status in an httpErrorText description, else 0.
     static int httpStatusOf(const QString& description);
@@ -62,7 +62,8 @@ signals:
     void DownloadProgress(qint64 bytesRead, qint64 bytesExpected, const QString& savePath);
     void DownloadComplete(qint64 bytesRead, qint64 bytesExpected, const QString& savePath);
     void DownloadError(const QString& description, const QString& savePath);
-    // Body bytes that arrived so far, whether or not a length was announced.
+    // Body bytes that arrived so far, raised instead of DownloadProgress when the server
+    // announced no length.
     void BodyGrew(qint64 bytesArrived, const QString& savePath);
 
 private:

@@ -36,6 +36,7 @@ void HttpGet::start(const Request& request)
     m_request = request;
     m_url = request.url;
     m_redirects = 0;
+    m_retried = false;
     m_buffer.clear();
     m_readPos = 0;
     m_held = false;
@@ -75,6 +76,7 @@ void HttpGet::startHop()
     m_parser = HttpResponseParser();
     m_decoder.reset();
     m_receiving = false;
+    m_answered = false;
     m_held = false;
 
     const QString scheme = m_url.scheme().toLower();
@@ -181,6 +183,7 @@ void HttpGet::pump()
 
 bool HttpGet::process(const QByteArray& bytes)
 {
+    m_answered = true;
     QPointer<HttpGet> alive(this);
     const qint64 before = bytesAvailable();
     qsizetype used = 0;
@@ -230,7 +233,8 @@ bool HttpGet::onHeaders()
     if (isRedirectStatus(status) && !location.isEmpty()) {
         const QUrl next = m_url.resolved(QUrl(QString::fromUtf8(location)));
         const QString scheme = next.scheme().toLower();
-        if (!next.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        if (!next.isValid() ||
+            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
             finish(Error::BadResponse, QStringLiteral("unusable redirect"));
             return false;
         }
@@ -249,6 +253,7 @@ bool HttpGet::onHeaders()
             m_request.body.clear();
         }
         m_url = next;
+        m_retried = false;
         startHop(); // the redirect's own body is dropped with its connection
         return false;
     }
@@ -260,7 +265,8 @@ bool HttpGet::onHeaders()
         finish(Error::BadResponse, m_parser.failure());
         return false;
     }
-    m_decoder = std::make_unique<ContentDecoding::StreamDecoder>(m_parser.header("Content-Encoding"));
+    m_decoder =
+        std::make_unique<ContentDecoding::StreamDecoder>(m_parser.header("Content-Encoding"));
     if (!m_decoder->isValid()) {
         finish(Error::Decoding, QStringLiteral("unknown content coding"));
         return false;
@@ -272,7 +278,17 @@ bool HttpGet::onHeaders()
 
 void HttpGet::onStreamEnded()
 {
-    switch (m_stream->ending()) {
+    const ByteStream::Ending ending = m_stream->ending();
+    // A connection dropped before a single byte of answer: a request that changes nothing
+    // is sent once more, as browsers do.
+    if (!m_answered && !m_retried &&
+        (ending == ByteStream::Ending::Reset || ending == ByteStream::Ending::Clean) &&
+        (m_request.method == "GET" || m_request.method == "HEAD")) {
+        m_retried = true;
+        startHop();
+        return;
+    }
+    switch (ending) {
     case ByteStream::Ending::None:
         return;
     case ByteStream::Ending::Clean:

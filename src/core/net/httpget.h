@@ -29,10 +29,10 @@ public:
         None,
         HostNotFound,
         ConnectionRefused,
-        ConnectionReset,  // the peer reset the connection
-        ClosedEarly,      // the connection closed before the answer was whole
-        BadResponse,      // no HTTP answer, or one whose framing is broken
-        Decoding,         // the content coding does not decode
+        ConnectionReset, // the peer reset the connection
+        ClosedEarly,     // the connection closed before the answer was whole
+        BadResponse,     // no HTTP answer, or one whose framing is broken
+        Decoding,        // the content coding does not decode
         TooManyRedirects,
         InsecureRedirect, // from https to http
         Network,          // any other connection failure
@@ -118,6 +118,8 @@ private:
     bool m_finished = false;
     bool m_hasHeaders = false;
     bool m_receiving = false;
+    bool m_answered = false; // a byte of answer came on this connection
+    bool m_retried = false;  // this address was asked again after a dropped connection
     Error m_error = Error::None;
     QString m_errorString;
 };

@@ -170,8 +170,8 @@ qsizetype HttpResponseParser::feed(const char* data, qsizetype size, QByteArray*
         case Stage::Headers: {
             qsizetype took = 0;
             QByteArray line;
-            const bool whole = takeLine(data + used, size - used, &took, &line,
-                                        kMaxHeaderBytes - m_headerBytes);
+            const bool whole =
+                takeLine(data + used, size - used, &took, &line, kMaxHeaderBytes - m_headerBytes);
             used += took;
             if (!whole)
                 break;

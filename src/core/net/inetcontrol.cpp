@@ -5,8 +5,8 @@
 #include "core/net/httpget.h"
 
 #include <QNetworkProxy>
-#include <limits>
 #include <QUrl>
+#include <limits>
 
 namespace {
 // Decoded body bytes the control holds for a caller that has not read them yet; the

@@ -75,8 +75,8 @@ signals:
     void StateChanged(int state);
 
 private:
-    HttpGet* startGet(const QString& address, const QByteArray& operation,
-                      const QByteArray& data, const QString& requestHeaders);
+    HttpGet* startGet(const QString& address, const QByteArray& operation, const QByteArray& data,
+                      const QString& requestHeaders);
     void onFinished(HttpGet* get);
     void setState(int state);
 

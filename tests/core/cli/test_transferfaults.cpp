@@ -27,13 +27,13 @@ enum class Setting {
 
 struct Case
 {
-    QStringList faults;       // "<fault>/<file name>?<parameters>" per row
+    QStringList faults; // "<fault>/<file name>?<parameters>" per row
     QString rule = QStringLiteral("重命名");
-    QString maxMb;            // empty: the default limit
-    QStringList existing;     // "name:content" files in the folder before the run
+    QString maxMb;        // empty: the default limit
+    QStringList existing; // "name:content" files in the folder before the run
     int exitCode = 0;
-    QStringList lines;        // name, state, size, percent; "*" matches any field
-    QStringList files;        // what the folder holds after: "name", "name=size", "name:content"
+    QStringList lines; // name, state, size, percent; "*" matches any field
+    QStringList files; // what the folder holds after: "name", "name=size", "name:content"
     Setting setting = Setting::Plain;
 };
 
@@ -113,8 +113,10 @@ private slots:
         add("whole body with its length", whole);
 
         add("reset with a length",
-            failing(QStringLiteral("reset/a.pdf?len=1"), QStringLiteral("a.pdf\t失败\t下载失败\t30%")),
-            failing(QStringLiteral("reset/a.pdf?len=1"), QStringLiteral("a.pdf\t失败\t下载失败\t*")));
+            failing(QStringLiteral("reset/a.pdf?len=1"),
+                    QStringLiteral("a.pdf\t失败\t下载失败\t30%")),
+            failing(QStringLiteral("reset/a.pdf?len=1"),
+                    QStringLiteral("a.pdf\t失败\t下载失败\t*")));
         add("reset without a length",
             failing(QStringLiteral("reset/a.pdf"), QStringLiteral("a.pdf\t失败\t下载失败\t")));
         add("Content-Length longer than the body",
@@ -133,11 +135,12 @@ private slots:
         drip.files = {QStringLiteral("a.txt=40")};
         add("drip", drip);
 
-        Case stallHead = failing(QStringLiteral("stallhead/a.pdf"), QStringLiteral("a.pdf\t失败\t\t"));
+        Case stallHead =
+            failing(QStringLiteral("stallhead/a.pdf"), QStringLiteral("a.pdf\t失败\t\t"));
         stallHead.setting = Setting::FastClock;
         add("stall before the headers", stallHead);
-        Case stallBody1 =
-            failing(QStringLiteral("stallbody/a.pdf"), QStringLiteral("a.pdf\t失败\t下载失败\t24%"));
+        Case stallBody1 = failing(QStringLiteral("stallbody/a.pdf"),
+                                  QStringLiteral("a.pdf\t失败\t下载失败\t24%"));
         stallBody1.setting = Setting::FastClock;
         Case stallBody2 =
             failing(QStringLiteral("stallbody/a.pdf"), QStringLiteral("a.pdf\t失败\t4096\t*"));
@@ -151,7 +154,8 @@ private slots:
         Case redirects = whole;
         redirects.faults = {QStringLiteral("redirect/a.pdf?n=3")};
         add("redirect chain whose answers carry bodies", redirects);
-        add("redirect loop", failing(QStringLiteral("loop/a.pdf"), QStringLiteral("a.pdf\t失败\t\t")));
+        add("redirect loop",
+            failing(QStringLiteral("loop/a.pdf"), QStringLiteral("a.pdf\t失败\t\t")));
 
         add("404", failing(QStringLiteral("status/a.pdf?code=404"),
                            QStringLiteral("a.pdf\t失败\t\tHTTP 404")));
@@ -321,9 +325,14 @@ private slots:
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         });
 
-        QStringList arguments{QStringLiteral("download"), QStringLiteral("--method"), method,
-                              QStringLiteral("--threads"), QStringLiteral("2"),
-                              QStringLiteral("--folder"), folder, QStringLiteral("--rule"),
+        QStringList arguments{QStringLiteral("download"),
+                              QStringLiteral("--method"),
+                              method,
+                              QStringLiteral("--threads"),
+                              QStringLiteral("2"),
+                              QStringLiteral("--folder"),
+                              folder,
+                              QStringLiteral("--rule"),
                               expected.rule};
         if (!expected.maxMb.isEmpty())
             arguments << QStringLiteral("--max-mb") << expected.maxMb;
@@ -335,8 +344,8 @@ private slots:
 
         const CliRun run =
             expected.setting == Setting::Interrupt
-                ? runCliInterrupted(arguments, 60000, [&] { return hasPartFile(folder); },
-                                    environment)
+                ? runCliInterrupted(
+                      arguments, 60000, [&] { return hasPartFile(folder); }, environment)
                 : runCli(arguments, 60000, environment);
 
         QCOMPARE(run.exitCode, expected.exitCode);
@@ -360,9 +369,9 @@ private slots:
                 QCOMPARE(contentOf(QDir(folder).filePath(file.section(QLatin1Char(':'), 0, 0))),
                          file.section(QLatin1Char(':'), 1).toUtf8());
             } else if (file.contains(QLatin1Char('='))) {
-                QCOMPARE(QFileInfo(QDir(folder).filePath(file.section(QLatin1Char('='), 0, 0)))
-                             .size(),
-                         file.section(QLatin1Char('='), 1).toLongLong());
+                QCOMPARE(
+                    QFileInfo(QDir(folder).filePath(file.section(QLatin1Char('='), 0, 0))).size(),
+                    file.section(QLatin1Char('='), 1).toLongLong());
             }
         }
         // Nothing reached the folder around it.
