@@ -83,7 +83,7 @@ QString legalFolderLevel(const QString& level)
     // "." and ".." would name another folder; a level of dots alone names none.
     if (legal.count(QLatin1Char('.')) == legal.size())
         return {};
-    return leftByUtf8Bytes(legal, kMaxNameBytes - kNameSuffixReserve);
+    return leftByUtf8Bytes(legal, kMaxNameBytes);
 }
 
 QString createFolderPath(const QString& folderPath)

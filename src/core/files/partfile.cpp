@@ -57,7 +57,7 @@ bool PartFile::open()
     for (int attempt = 0; attempt < 16; ++attempt) {
         m_file.setFileName(target.absoluteDir().filePath(
             QLatin1Char('.') + base + QLatin1Char('.') + randomPart() + kSuffix));
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             m_written = 0;
             m_failed = false;
             return true;

@@ -13,8 +13,9 @@
 #include <unistd.h>
 
 namespace {
-// One read hands back at most this much, so a fast sender cannot hold the thread.
-constexpr qint64 kMaxReadBytes = 256 * 1024;
+// One read hands back at most this much, so a fast sender cannot hold the thread (and the
+// piece stays small enough to come from the heap instead of fresh pages).
+constexpr qint64 kMaxReadBytes = 64 * 1024;
 // What the TLS socket may hold unread before it stops taking bytes from the network.
 constexpr qint64 kTlsBufferBytes = 512 * 1024;
 

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Room beyond the reader's limit for one piece read from the connection.
+constexpr qint64 kPieceRoom = 256 * 1024;
+
 bool isRedirectStatus(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -37,7 +40,9 @@ void HttpGet::start(const Request& request)
     m_url = request.url;
     m_redirects = 0;
     m_retried = false;
-    m_buffer.clear();
+    // Room for what the reader may leave unread, kept for the whole transfer.
+    m_buffer.resize(0);
+    m_buffer.reserve(qsizetype(qMin(m_bufferLimit, kDefaultBufferBytes)) + kPieceRoom);
     m_readPos = 0;
     m_held = false;
     m_running = true;
@@ -347,7 +352,7 @@ QByteArray HttpGet::read(qint64 max)
     const QByteArray piece = m_buffer.mid(m_readPos, qsizetype(take));
     m_readPos += qsizetype(take);
     if (m_readPos == m_buffer.size()) {
-        m_buffer.clear();
+        m_buffer.resize(0); // keeps its room
         m_readPos = 0;
     } else if (m_readPos >= 256 * 1024) {
         m_buffer.remove(0, m_readPos);

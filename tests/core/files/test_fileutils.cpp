@@ -87,7 +87,7 @@ private slots:
         QTest::newRow("empty") << ""
                                << "" << false;
         QTest::newRow("1000-character level")
-            << "{root}/" + QString(1000, 'x') << "{root}/" + QString(239, 'x') << false;
+            << "{root}/" + QString(1000, 'x') << "{root}/" + QString(255, 'x') << false;
     }
 
     void createFolderPath_cases()
