@@ -105,6 +105,7 @@ void HttpGet::startHop()
         m_stream->open(m_request.proxy.hostName(), m_request.proxy.port());
     else
         m_stream->open(m_url.host(), quint16(m_url.port(tls ? 443 : 80)));
+    emit stateChanged(2);
     emit stateChanged(3);
 }
 

@@ -85,8 +85,8 @@ public:
     QString errorString() const { return m_errorString; }
 
 signals:
-    // States of the transfer control: 1 resolving, 3 connecting, 4 connected, 5 sending,
-    // 6 sent, 7 receiving the answer.
+    // States of the transfer control: 1 resolving, 2 resolved, 3 connecting, 4 connected,
+    // 5 sending, 6 sent, 7 receiving the answer.
     void stateChanged(int state);
     void headersReceived();
     void readyRead();
