@@ -31,8 +31,7 @@ int list(const UrlCache& cache, QTextStream& out, QTextStream& err)
     return 0;
 }
 
-int extract(const UrlCache& cache, const QString& address, const QString& outFile,
-            QTextStream& err)
+int extract(const UrlCache& cache, const QString& address, const QString& outFile, QTextStream& err)
 {
     const std::optional<UrlCacheEntry> entry = cache.find(address);
     if (!entry) {
@@ -64,6 +63,10 @@ int run(const QStringList& arguments)
     QString folder;
     QStringList words;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h")) {
+            out << "用法:\n" << usageLines();
+            return 0;
+        }
         if (arguments[i] == QLatin1String("--cache-dir")) {
             if (i + 1 >= arguments.size()) {
                 err << "--cache-dir 需要一个文件夹\n" << usageLines();

@@ -1,12 +1,15 @@
 #include "cli/downloadcommand.h"
 
+#include "cli/interruptwatcher.h"
 #include "cli/netscapecookies.h"
 #include "core/download/candidateaddresses.h"
 #include "core/download/downloadengine.h"
+#include "core/files/fileutils.h"
 #include "core/files/savednaming.h"
 #include "core/net/sharedcookiejar.h"
 #include "core/net/sharedcookies.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QNetworkCookieJar>
@@ -16,6 +19,12 @@
 #include <optional>
 
 namespace {
+
+// The end of the run is noticed this quickly; a progress line is written every second.
+constexpr int kWatchMs = 100;
+constexpr int kProgressEvery = 10;
+// A little later than at once, so the pause after the last transfer has begun.
+constexpr int kQuickTickMs = 50;
 
 struct Options
 {
@@ -57,7 +66,7 @@ QString parse(const QStringList& arguments, Options& options)
         } else if (word == QLatin1String("--folder")) {
             if (value.trimmed().isEmpty())
                 return QStringLiteral("--folder 不能为空");
-            options.folder = QFileInfo(value).absoluteFilePath();
+            options.folder = QDir::cleanPath(QFileInfo(value).absoluteFilePath());
         } else if (word == QLatin1String("--rule")) {
             if (value != SavedNaming::captionOf(DuplicateRule::Skip) &&
                 value != SavedNaming::captionOf(DuplicateRule::Overwrite) &&
@@ -108,6 +117,16 @@ std::pair<QString, QString> nameAndType(const QString& address)
     return {file.left(dot), file.mid(dot + 1)};
 }
 
+// The level of the folder that cannot be used as a folder name here, or empty.
+QString unusableLevel(const QString& folder)
+{
+    for (const QString& level : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (FileUtils::legalFolderLevel(level) != level)
+            return level;
+    }
+    return {};
+}
+
 QString stateWord(DownloadState state)
 {
     switch (state) {
@@ -156,10 +175,18 @@ int run(const QStringList& arguments)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        out << "用法:\n" << usage();
+        return 0;
+    }
     Options options;
     if (const QString error = parse(arguments, options); !error.isEmpty()) {
         err << error << '\n' << usage();
         return 2;
+    }
+    if (const QString level = unusableLevel(options.folder); !level.isEmpty()) {
+        err << "文件夹名称有误！不能创建文件夹！ " << options.folder << " (" << level << ")\n";
+        return 1;
     }
     if (!options.cookiesFile.isEmpty()) {
         bool ok = false;
@@ -198,13 +225,33 @@ int run(const QStringList& arguments)
     }
 
     scheduler.startDownloads();
+    // Without a window nobody watches the ticks: the first row starts at once, and the next
+    // ones as soon as a transfer ends, instead of a scheduler tick later.
+    const auto tickSoon = [&scheduler] {
+        QTimer::singleShot(kQuickTickMs, &scheduler, [&scheduler] {
+            if (scheduler.isRunning())
+                scheduler.schedulerTick();
+        });
+    };
+    tickSoon();
+    QObject::connect(&downloads, &DownloadEngine::transferEnded, &scheduler, tickSoon);
     QEventLoop loop;
+    // Ctrl-C and SIGTERM stop the transfers in order: no partial file stays behind.
+    InterruptWatcher interrupts;
+    QObject::connect(&interrupts, &InterruptWatcher::interrupted, &loop, [&] {
+        scheduler.stopAllDownloads();
+        loop.quit();
+    });
     QTimer watch;
-    watch.setInterval(1000);
+    watch.setInterval(kWatchMs);
+    int watched = 0;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        err << progressLine(list) << '\n';
-        err.flush();
-        if (list.allFinished() && !downloads.transferring())
+        const bool done = list.allFinished() && !downloads.transferring();
+        if (++watched % kProgressEvery == 0 || done) {
+            err << progressLine(list) << '\n';
+            err.flush();
+        }
+        if (done)
             loop.quit();
     });
     watch.start();
@@ -217,6 +264,8 @@ int run(const QStringList& arguments)
         out << savedName(item) << '\t' << stateWord(item.state) << '\t' << item.sizeText << '\t'
             << item.percentText << '\n';
     }
+    if (interrupts.received() != 0)
+        return InterruptWatcher::exitStatusFor(interrupts.received());
     return allCompleted ? 0 : 1;
 }
 

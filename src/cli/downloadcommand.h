@@ -7,8 +7,9 @@
 namespace DownloadCommand {
 
 QString usage();
-// arguments after the word "download"; returns the exit status (0 all completed, 1 some
-// row did not complete, 2 bad arguments).
+// arguments after the word "download"; returns the exit status (0 all completed or --help,
+// 1 some row did not complete or the folder cannot be used, 2 bad arguments, 128 + the
+// signal's number after Ctrl-C or SIGTERM).
 int run(const QStringList& arguments);
 
 } // namespace DownloadCommand

@@ -37,6 +37,10 @@ int run(const QStringList& arguments)
     QString file;
     QString url;
     ParseOptions options;
+    if (arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"))) {
+        out << "用法:\n" << usageLine();
+        return 0;
+    }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (arg == QLatin1String("--url") && i + 1 < arguments.size()) {

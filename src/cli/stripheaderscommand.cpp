@@ -9,7 +9,8 @@ namespace StripHeadersCommand {
 
 QString usageLine()
 {
-    return QStringLiteral("  strip-headers 文件...  删除DOC/DOCX文件的页眉页脚（每行：路径、制表符、结果）\n");
+    return QStringLiteral(
+        "  strip-headers 文件...  删除DOC/DOCX文件的页眉页脚（每行：路径、制表符、结果）\n");
 }
 
 int run(const QStringList& arguments)
@@ -19,6 +20,10 @@ int run(const QStringList& arguments)
     QStringList files;
     bool endOfOptions = false;
     for (const QString& arg : arguments) {
+        if (!endOfOptions && (arg == QLatin1String("--help") || arg == QLatin1String("-h"))) {
+            out << "用法:\n" << usageLine();
+            return 0;
+        }
         if (!endOfOptions && arg == QLatin1String("--")) {
             endOfOptions = true;
         } else if (!endOfOptions && arg.startsWith(QLatin1String("-")) && arg.size() > 1) {
@@ -29,7 +34,9 @@ int run(const QStringList& arguments)
         }
     }
     if (files.isEmpty()) {
-        err << "strip-headers: 需要至少一个文件\n" << "用法:\n" << usageLine();
+        err << "strip-headers: 需要至少一个文件\n"
+            << "用法:\n"
+            << usageLine();
         return 2;
     }
 

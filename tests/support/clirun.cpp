@@ -1,20 +1,51 @@
 #include "support/clirun.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
-CliRun runCli(const QStringList& arguments, int timeoutMs, const QProcessEnvironment& environment)
+#include <csignal>
+
+namespace {
+
+CliRun run(const QStringList& arguments, int timeoutMs, const QProcessEnvironment& environment,
+           const std::function<bool()>& interruptWhen)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZIYUAN_BINARY_DIR "/src/ziyuan-cli"), arguments);
-    CliRun run;
-    if (!process.waitForFinished(timeoutMs)) {
+    CliRun result;
+    QElapsedTimer waited;
+    waited.start();
+    bool interrupted = !interruptWhen;
+    bool finished = false;
+    while (!finished && waited.elapsed() < timeoutMs) {
+        finished = process.waitForFinished(interrupted ? int(timeoutMs - waited.elapsed()) : 20);
+        if (!finished && !interrupted && interruptWhen()) {
+            ::kill(pid_t(process.processId()), SIGINT);
+            interrupted = true;
+        }
+    }
+    if (!finished) {
         process.kill();
         process.waitForFinished(3000);
-        return run;
+        return result;
     }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+CliRun runCli(const QStringList& arguments, int timeoutMs, const QProcessEnvironment& environment)
+{
+    return run(arguments, timeoutMs, environment, {});
+}
+
+CliRun runCliInterrupted(const QStringList& arguments, int timeoutMs,
+                         const std::function<bool()>& interruptWhen,
+                         const QProcessEnvironment& environment)
+{
+    return run(arguments, timeoutMs, environment, interruptWhen);
 }

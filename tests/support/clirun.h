@@ -3,6 +3,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Runs the built command-line companion and collects what it printed.
 struct CliRun
@@ -14,3 +15,9 @@ struct CliRun
 
 CliRun runCli(const QStringList& arguments, int timeoutMs,
               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+// The same, sending the command line SIGINT (Ctrl-C) once interruptWhen() turns true; it is
+// asked every few milliseconds while the command runs.
+CliRun runCliInterrupted(
+    const QStringList& arguments, int timeoutMs, const std::function<bool()>& interruptWhen,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());

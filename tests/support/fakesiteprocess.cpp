@@ -19,8 +19,13 @@ bool FakeSiteProcess::start(const QStringList& extraArguments)
     QString program = qEnvironmentVariable("ZIYUAN_FAKESITE");
     if (program.isEmpty())
         program = QStringLiteral(ZIYUAN_BINARY_DIR "/tests/fakesite/fakesite");
+    return start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArguments);
+}
+
+bool FakeSiteProcess::start(const QString& program, const QStringList& arguments)
+{
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + extraArguments);
+    m_process.start(program, arguments);
     if (!m_process.waitForStarted(5000))
         return false;
     QElapsedTimer waited;

@@ -12,6 +12,8 @@ public:
 
     // false when the server did not come up within a few seconds
     bool start(const QStringList& extraArguments = {});
+    // Another local server that prints "PORT <n>" once it listens (the fault server).
+    bool start(const QString& program, const QStringList& arguments);
     quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>" + path (path starts with "/").
     QString url(const QString& path = QStringLiteral("/")) const;

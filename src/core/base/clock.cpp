@@ -37,3 +37,19 @@ void Clock::setInstance(Clock* clock)
 {
     g_override = clock;
 }
+
+RatedClock::RatedClock(double rate)
+    : m_rate(rate > 0 ? rate : 1.0), m_startMs(Clock::monotonicMs()),
+      m_start(QDateTime::currentDateTime())
+{
+}
+
+qint64 RatedClock::monotonicMs() const
+{
+    return m_startMs + qint64(double(Clock::monotonicMs() - m_startMs) * m_rate);
+}
+
+QDateTime RatedClock::now() const
+{
+    return m_start.addMSecs(monotonicMs() - m_startMs);
+}

@@ -32,3 +32,18 @@ public:
 private:
     qint64 m_offsetMs = 0;
 };
+
+// A clock that runs a given number of times faster than real time from its creation, so
+// that a whole process (the command line under test) crosses its time limits quickly.
+class RatedClock final : public Clock
+{
+public:
+    explicit RatedClock(double rate);
+    qint64 monotonicMs() const override;
+    QDateTime now() const override;
+
+private:
+    double m_rate;
+    qint64 m_startMs;
+    QDateTime m_start;
+};

@@ -91,6 +91,8 @@ void DownloadEngine::applyProgress(const TransferProgress& progress)
 
 void DownloadEngine::applyResult(const TransferResult& result, Road road)
 {
+    // The row no longer fills a file (one it delivered stays noted as its own).
+    m_session.targets.release(result.rowId);
     const int position = m_list.positionOf(result.rowId);
     if (position == 0)
         return; // the row went while its transfer ran
@@ -114,6 +116,19 @@ void DownloadEngine::applyResult(const TransferResult& result, Road road)
     case TransferStatus::SkippedTooLarge:
         m_list.setState(position, DownloadState::Completed);
         m_list.setPercentText(position, QStringLiteral("大文件，跳过"));
+        break;
+    case TransferStatus::SkippedExisting: {
+        const QString length = QString::number(qMax<qint64>(0, result.bytesReceived));
+        m_list.setState(position, DownloadState::Completed);
+        m_list.setSizeText(position, length);
+        m_list.setReceivedText(position, length);
+        m_list.setPercentText(position, QStringLiteral("已存在，跳过"));
+        break;
+    }
+    case TransferStatus::HttpError:
+        m_list.setState(position, DownloadState::Failed);
+        m_list.setPercentText(position,
+                              QStringLiteral("HTTP ") + QString::number(result.httpStatus));
         break;
     case TransferStatus::Broken:
         m_list.setSizeText(position, QStringLiteral("下载失败"));
@@ -150,10 +165,12 @@ void DownloadEngine::applyResult(const TransferResult& result, Road road)
     m_session.lastTransferTime = float(Clock::instance().secondsSinceMidnight());
     emit transferEnded(result);
 
-    // The single road announces every ending; the parallel road only the Downloader's
-    // completion (not its errors nor a skip for size).
+    // The single road announces every ending; the parallel road its completions and the
+    // failures of an answer that came (not a time-out nor a skip).
     const bool announced = road == Road::Single || result.status == TransferStatus::Completed ||
-                           result.status == TransferStatus::Incomplete;
+                           result.status == TransferStatus::Incomplete ||
+                           result.status == TransferStatus::Broken ||
+                           result.status == TransferStatus::HttpError;
     if (!announced)
         return;
     emit panelText(2, QStringLiteral("完成下载:") + m_list.name(position));

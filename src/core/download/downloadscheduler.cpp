@@ -5,6 +5,7 @@
 #include "core/download/downloadoptions.h"
 #include "core/download/downloadrequeue.h"
 #include "core/download/downloadsession.h"
+#include "core/download/savetarget.h"
 #include "core/download/transferroad.h"
 #include "core/files/filetypedetection.h"
 #include "core/files/fileutils.h"
@@ -66,8 +67,10 @@ void DownloadScheduler::stopAllDownloads()
             m_parallel.stop(k);
     }
     for (int position = 1; position <= m_list.count(); ++position) {
-        if (m_list.state(position) == DownloadState::Downloading)
+        if (m_list.state(position) == DownloadState::Downloading) {
             m_list.setState(position, DownloadState::Failed);
+            m_session.targets.release(m_list.idAt(position));
+        }
     }
     m_session.transferBusy = 0;
 }
@@ -94,7 +97,10 @@ int DownloadScheduler::takeNextRow(bool createFolders)
     for (int position = 1; position <= m_list.count(); ++position) {
         if (m_list.state(position) != DownloadState::Waiting)
             continue;
-        m_list.setName(position, FileUtils::legalFileName(m_list.name(position)));
+        const QString type = SavedNaming::legalType(m_list.type(position));
+        m_list.setType(position, type);
+        m_list.setName(position, SavedNaming::nameFittingType(
+                                     FileUtils::legalFileName(m_list.name(position)), type));
         QString folder = m_list.folder(position);
         if (createFolders) {
             const QString created = FileUtils::createFolderPath(folder);
@@ -102,6 +108,11 @@ int DownloadScheduler::takeNextRow(bool createFolders)
                 folder = created;
         }
         m_list.setFolder(position, SavedNaming::folderWithSeparator(folder));
+        // Under the skip rule a row waits while another row fills the same file; once it
+        // is there, the row is skipped.
+        if (m_options.duplicateRule == DuplicateRule::Skip &&
+            m_session.targets.filledByOther(m_list.fullPath(position), m_list.idAt(position)))
+            continue;
         if (SavedNaming::needsDownload(m_list, position, m_options.duplicateRule))
             return position;
     }
@@ -146,12 +157,13 @@ void DownloadScheduler::startParallel()
         if (position == 0)
             continue;
         m_list.setState(position, DownloadState::Downloading);
-        QString newName;
-        const QString path = SavedNaming::savePathUnderRule(
+        const int rowId = m_list.idAt(position);
+        const SaveTarget::Choice choice = SaveTarget::choose(
             m_list.folder(position), m_list.name(position), m_list.type(position),
-            m_options.duplicateRule, &newName);
-        m_list.setName(position, newName);
-        startInSlot(k, position, path);
+            m_options.duplicateRule, m_session.targets, rowId);
+        m_list.setName(position, choice.name);
+        m_session.targets.reserve(rowId, choice.path);
+        startInSlot(k, position, choice.path);
     }
 }
 
@@ -161,6 +173,7 @@ void DownloadScheduler::schedulerTick()
         setRunning(false);
         return;
     }
+    m_session.targets.prune([this](int rowId) { return m_list.positionOf(rowId) != 0; });
     const double now = Clock::instance().secondsSinceMidnight();
     if (std::fabs(double(m_session.lastTransferTime) - now) <= m_options.pauseSeconds)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/download/targetreservations.h"
+
 #include <QtGlobal>
 #include <array>
 
@@ -14,4 +16,6 @@ struct DownloadSession
     std::array<int, kSlotCount> slotItems{};
     // Seconds since midnight when the last transfer ended.
     float lastTransferTime = 0.0f;
+    // Files rows of this run fill or delivered: two rows never share one.
+    TargetReservations targets;
 };

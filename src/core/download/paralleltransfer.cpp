@@ -2,7 +2,9 @@
 
 #include "core/download/candidateaddresses.h"
 #include "core/download/downloadsession.h"
+#include "core/download/savetarget.h"
 #include "core/files/filetypedetection.h"
+#include "core/files/partfile.h"
 #include "core/net/downloader.h"
 
 #include <QFile>
@@ -42,6 +44,9 @@ void ParallelTransfer::start(int k, const TransferJob& job)
             [this, k](qint64 read, qint64 total) { onDownloadComplete(k, read, total); });
     connect(element, &Downloader::DownloadError, this,
             [this, k](const QString& description) { onDownloadError(k, description); });
+    connect(element, &Downloader::BodyGrew, this,
+            [this, k](qint64 arrived) { onBodyGrew(k, arrived); });
+    element->setKeepBody(true);
 
     m_session.transferBusy = -1;
     element->BeginDownload(CandidateAddresses::firstCandidate(job.addresses), job.targetPath,
@@ -52,9 +57,8 @@ void ParallelTransfer::stop(int k)
 {
     if (!isLoaded(k) || k == 0)
         return;
+    // The body goes to a part file that unloading removes; the target is never touched.
     unload(k);
-    // A stopped transfer is no file: the name it held at the target path is freed.
-    QFile::remove(m_slots[size_t(k)].job.targetPath);
 }
 
 bool ParallelTransfer::isLoaded(int k) const
@@ -120,6 +124,19 @@ void ParallelTransfer::onDownloadProgress(int k, qint64 bytesRead, qint64 bytesT
     }
 }
 
+void ParallelTransfer::onBodyGrew(int k, qint64 bytesArrived)
+{
+    const int rowId = rowOf(k);
+    // Without a length the limit is decided on what came; that part is not kept.
+    if (rowId == 0 || !m_slots[size_t(k)].job.exceedsSizeLimit(bytesArrived))
+        return;
+    TransferResult result;
+    result.rowId = rowId;
+    result.status = TransferStatus::SkippedTooLarge;
+    unload(k);
+    emit finished(result);
+}
+
 void ParallelTransfer::onDownloadComplete(int k, qint64 bytesRead, qint64 bytesTotal)
 {
     const int rowId = rowOf(k);
@@ -139,13 +156,40 @@ void ParallelTransfer::onDownloadComplete(int k, qint64 bytesRead, qint64 bytesT
     result.status = whole ? TransferStatus::Completed : TransferStatus::Incomplete;
     if (!whole)
         result.errorText = QStringLiteral("the body ended short of its length");
+    Downloader* loaded = element(k);
+    std::unique_ptr<PartFile> body = loaded ? loaded->takeBody() : nullptr;
     unload(k);
     TransferJob& job = slot.job;
-    FileTypeDetection::correctFileType(job.folder, &job.name, &job.type);
+    if (whole && body) {
+        const SaveTarget::Outcome outcome = SaveTarget::place(
+            *body, job.folder, job.name, job.type, job.duplicateRule, m_session.targets, rowId);
+        job.name = outcome.name;
+        job.type = outcome.type;
+        switch (outcome.kind) {
+        case SaveTarget::Outcome::Placed:
+            break;
+        case SaveTarget::Outcome::Existing:
+            result.status = TransferStatus::SkippedExisting;
+            result.bytesReceived = outcome.existingLength;
+            break;
+        case SaveTarget::Outcome::Unreplaceable:
+            result.status = TransferStatus::Unreplaceable;
+            result.bytesReceived = outcome.existingLength;
+            break;
+        case SaveTarget::Outcome::Failed:
+            result.status = TransferStatus::Broken;
+            result.errorText = outcome.error;
+            break;
+        }
+    } else if (whole) {
+        // The file already lies under the row's name: only its type is corrected.
+        FileTypeDetection::correctFileType(job.folder, &job.name, &job.type);
+    }
     result.folder = job.folder;
     result.savedName = job.name;
     result.detectedType = job.type;
-    result.webPage = FileTypeDetection::isWebPageType(job.type, FileTypeDetection::XmlCounts::No);
+    result.webPage = result.status == TransferStatus::Completed &&
+                     FileTypeDetection::isWebPageType(job.type, FileTypeDetection::XmlCounts::No);
     emit finished(result);
 }
 
@@ -156,8 +200,14 @@ void ParallelTransfer::onDownloadError(int k, const QString& description)
         return;
     TransferResult result;
     result.rowId = rowId;
-    result.status = TransferStatus::Failed;
     result.errorText = description;
+    result.httpStatus = Downloader::httpStatusOf(description);
+    if (result.httpStatus != 0)
+        result.status = TransferStatus::HttpError;
+    else if (description == Downloader::brokenText())
+        result.status = TransferStatus::Broken;
+    else
+        result.status = TransferStatus::Failed;
     unload(k);
     emit finished(result);
 }

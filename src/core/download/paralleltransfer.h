@@ -10,7 +10,8 @@ struct DownloadSession;
 
 // Up to six files at once, one per Downloader element. Element 0 exists from the start and
 // never transfers; elements 1 to 6 are loaded when a transfer starts in their slot and
-// unloaded when it ends, so a loaded element is what marks its slot busy.
+// unloaded when it ends, so a loaded element is what marks its slot busy. A whole body is
+// handed over by its element and given its name here; anything else leaves no file.
 class ParallelTransfer final : public TransferRoad
 {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     void onDownloadProgress(int k, qint64 bytesRead, qint64 bytesTotal);
     void onDownloadComplete(int k, qint64 bytesRead, qint64 bytesTotal);
     void onDownloadError(int k, const QString& description = {});
+    // The body of element k grew (also without a length): the size limit is watched here.
+    void onBodyGrew(int k, qint64 bytesArrived);
 
 private:
     // What slot k works on: the job and the last counts shown for it.

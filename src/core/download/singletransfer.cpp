@@ -4,12 +4,13 @@
 #include "core/base/messageloop.h"
 #include "core/download/candidateaddresses.h"
 #include "core/download/downloadsession.h"
+#include "core/download/savetarget.h"
 #include "core/files/contenttype.h"
 #include "core/files/filetypedetection.h"
 #include "core/files/fileutils.h"
+#include "core/files/partfile.h"
 #include "core/net/inetcontrol.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -170,6 +171,7 @@ void SingleTransfer::turnLoop()
 SingleTransfer::Response SingleTransfer::readResponse() const
 {
     Response response;
+    response.status = m_inet.StatusCode();
     const QString lengthText = m_inet.GetHeader(QStringLiteral("Content-Length")).trimmed();
     if (isDigitsOnly(lengthText))
         response.length = lengthText.toLongLong();
@@ -207,51 +209,60 @@ bool SingleTransfer::prepareTarget(const QString& extension, QString* target,
     m_job.folder = SavedNaming::folderWithSeparator(created.isEmpty() ? m_job.folder : created);
     if (!extension.isEmpty())
         m_job.type = extension;
-    m_job.type = FileUtils::legalFileName(m_job.type);
+    m_job.type = SavedNaming::legalType(m_job.type);
+    m_job.name = SavedNaming::nameFittingType(m_job.name, m_job.type);
 
-    if (m_job.duplicateRule == DuplicateRule::Rename) {
-        QString newName;
-        *target = SavedNaming::savePathUnderRule(m_job.folder, m_job.name, m_job.type,
-                                                 m_job.duplicateRule, &newName);
-        m_job.name = newName;
-    } else {
-        *target = SavedNaming::savedPath(m_job.folder, m_job.name, m_job.type);
+    const SaveTarget::Choice choice = SaveTarget::choose(
+        m_job.folder, m_job.name, m_job.type, m_job.duplicateRule, m_session.targets, m_job.rowId);
+    if (choice.busy) {
+        // Another row fills that very file: this one waits for its turn, then sees it.
+        m_inet.Cancel();
+        result.status = TransferStatus::Requeued;
+        return false;
     }
+    m_job.name = choice.name;
+    *target = choice.path;
     result.folder = m_job.folder;
     emit targetChosen(m_job.rowId, m_job.folder, m_job.name, m_job.type);
 
-    if (FileUtils::fileExists(*target))
-        QFile::remove(*target);
-    if (FileUtils::fileExists(*target)) {
+    if (choice.existing) {
+        // The skip rule holds for the name the answer gives too: the file there stays.
+        m_inet.Cancel();
+        result.status = TransferStatus::SkippedExisting;
+        result.bytesReceived = QFileInfo(*target).size();
+        return false;
+    }
+    if (m_job.duplicateRule == DuplicateRule::Overwrite && FileUtils::fileExists(*target) &&
+        !SaveTarget::replaceable(*target)) {
         result.status = TransferStatus::Unreplaceable;
         result.bytesReceived = QFileInfo(*target).size();
         result.errorText = QStringLiteral("cannot replace ") + *target;
         m_inet.Cancel();
         return false;
     }
+    m_session.targets.reserve(m_job.rowId, *target);
     return true;
 }
 
-TransferStatus SingleTransfer::chunkedTransfer(const QString& target, const Response& response,
+TransferStatus SingleTransfer::chunkedTransfer(PartFile& body, const Response& response,
                                                TransferResult& result)
 {
-    const qint64 expected = response.length > 0 ? response.length : -1;
+    // A coded body's announced length is that of the coded bytes, not of the file.
+    const qint64 expected = response.length > 0 && !m_inet.BodyEncoded() ? response.length : -1;
     reportProgress(0, expected);
     MessageLoop::turn(0);
 
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || !FileUtils::fileExists(target)) {
-        result.errorText = file.errorString();
+    if (!body.open()) {
+        m_inet.Cancel();
+        result.errorText = body.errorString();
         return TransferStatus::Broken;
     }
 
     qint64 stallStart = nowMs();
-    qint64 written = 0;
     qint64 lastGrowth = 0;
     const auto fail = [&](TransferStatus status, const QString& why) {
         m_inet.Cancel();
-        file.close();
-        QFile::remove(target);
+        body.discard();
         result.errorText = why;
         return status;
     };
@@ -259,68 +270,94 @@ TransferStatus SingleTransfer::chunkedTransfer(const QString& target, const Resp
     for (;;) {
         const QByteArray chunk = m_inet.GetChunk(kChunkBytes);
         turnLoop();
-        if (!chunk.isEmpty() && file.write(chunk) == chunk.size())
-            written += chunk.size();
+        if (!body.write(chunk))
+            return fail(TransferStatus::Broken, body.errorString());
 
+        const qint64 written = body.size();
         if (written > lastGrowth) {
             lastGrowth = written;
             stallStart = nowMs();
             reportProgress(written, expected);
         }
 
-        if (response.length > 0 && written >= response.length)
-            break;
         // The stop command clears the flag and cancels the control; what has arrived
         // by then is not a whole file.
         if (!m_session.transferBusy)
             return fail(TransferStatus::Cancelled, QStringLiteral("cancelled"));
-        // Nothing more will come: the server closed or the connection broke.
-        const bool ended = chunk.isEmpty() && !m_inet.StillExecuting();
-        if (response.length <= 0) {
-            if (ended && !m_inet.EndedBroken())
-                break;
-            if (m_job.exceedsSizeLimit(written)) {
-                m_inet.Cancel();
-                file.close();
-                return TransferStatus::SkippedTooLarge;
-            }
+        // The control ends a transfer only when the whole body arrived, or with an error.
+        if (chunk.isEmpty() && !m_inet.StillExecuting()) {
+            if (m_inet.EndedBroken())
+                return fail(TransferStatus::Broken, m_inet.ResponseInfo());
+            break;
         }
-        if (ended)
-            return fail(TransferStatus::Broken, QStringLiteral("connection ended early"));
+        if (expected < 0 && m_job.exceedsSizeLimit(written)) {
+            // Without a length the limit is seen only now; nothing of it is kept.
+            m_inet.Cancel();
+            body.discard();
+            return TransferStatus::SkippedTooLarge;
+        }
         if (nowMs() - stallStart > kStallSeconds * 1000)
             return fail(TransferStatus::Broken, QStringLiteral("no data for too long"));
     }
 
-    file.close();
-    result.bytesReceived = written;
+    if (expected > 0 && body.size() != expected)
+        return fail(TransferStatus::Broken, QStringLiteral("the body is not of its length"));
+    result.bytesReceived = body.size();
     result.bytesExpected = expected;
     return TransferStatus::Completed;
 }
 
-bool SingleTransfer::wholeBodyFallback(const QString& address, const QString& target,
-                                       TransferResult& result)
+TransferStatus SingleTransfer::wholeBodyFallback(const QString& address, PartFile& body,
+                                                 TransferResult& result)
 {
     reportProgress(-1, -1);
     while (m_inet.StillExecuting()) {
         m_inet.Cancel();
         MessageLoop::turn(0);
     }
-    const QByteArray body = m_inet.OpenURL(address);
+    const QByteArray bytes = m_inet.OpenURL(address);
     MessageLoop::turn(0);
-    if (!body.isEmpty()) {
-        QFile file(target);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-            file.write(body) == body.size()) {
-            file.close();
-            result.bytesReceived = body.size();
-            result.bytesExpected = QFileInfo(target).size();
-            return true;
-        }
-        file.close();
-        QFile::remove(target);
+    if (m_inet.StatusCode() >= 400) {
+        result.httpStatus = m_inet.StatusCode();
+        result.errorText = QStringLiteral("HTTP ") + QString::number(result.httpStatus);
+        return TransferStatus::HttpError;
     }
-    result.errorText = QStringLiteral("nothing received");
-    return false;
+    if (bytes.isEmpty()) {
+        result.errorText = QStringLiteral("nothing received");
+        return TransferStatus::NothingReceived;
+    }
+    if (!body.open() || !body.write(bytes)) {
+        result.errorText = body.errorString();
+        body.discard();
+        return TransferStatus::Broken;
+    }
+    result.bytesReceived = bytes.size();
+    result.bytesExpected = bytes.size();
+    return TransferStatus::Completed;
+}
+
+TransferStatus SingleTransfer::placeBody(PartFile& body, TransferResult& result)
+{
+    const SaveTarget::Outcome outcome =
+        SaveTarget::place(body, m_job.folder, m_job.name, m_job.type, m_job.duplicateRule,
+                          m_session.targets, m_job.rowId);
+    m_job.name = outcome.name;
+    m_job.type = outcome.type;
+    switch (outcome.kind) {
+    case SaveTarget::Outcome::Placed:
+        return TransferStatus::Completed;
+    case SaveTarget::Outcome::Existing:
+        result.bytesReceived = outcome.existingLength;
+        return TransferStatus::SkippedExisting;
+    case SaveTarget::Outcome::Unreplaceable:
+        result.bytesReceived = outcome.existingLength;
+        result.errorText = QStringLiteral("cannot replace ") + outcome.path;
+        return TransferStatus::Unreplaceable;
+    case SaveTarget::Outcome::Failed:
+        break;
+    }
+    result.errorText = outcome.error;
+    return TransferStatus::Broken;
 }
 
 void SingleTransfer::transfer(TransferResult& result)
@@ -347,7 +384,9 @@ void SingleTransfer::transfer(TransferResult& result)
             result.savedName = m_job.name;
             result.detectedType = m_job.type;
         }
+        // Only a file that arrived can be a web page that came instead of the file.
         result.webPage =
+            result.status == TransferStatus::Completed &&
             FileTypeDetection::isWebPageType(m_job.type, FileTypeDetection::XmlCounts::Yes);
         emit finished(result);
     };
@@ -359,6 +398,14 @@ void SingleTransfer::transfer(TransferResult& result)
         return endSteps();
     }
     const Response response = readResponse();
+    if (response.status >= 400) {
+        // An error page is not the file, whatever it holds.
+        m_inet.Cancel();
+        result.status = TransferStatus::HttpError;
+        result.httpStatus = response.status;
+        result.errorText = QStringLiteral("HTTP ") + QString::number(response.status);
+        return endSteps();
+    }
     if (m_job.exceedsSizeLimit(response.length)) {
         m_inet.Cancel();
         result.status = TransferStatus::SkippedTooLarge;
@@ -369,15 +416,12 @@ void SingleTransfer::transfer(TransferResult& result)
     if (!prepareTarget(response.extension, &target, result))
         return endSteps();
 
-    if (response.length > 0 || response.statusOk) {
-        result.status = chunkedTransfer(target, response, result);
-        if (result.status == TransferStatus::Completed)
-            FileTypeDetection::correctFileType(m_job.folder, &m_job.name, &m_job.type);
-    } else {
-        result.status = wholeBodyFallback(address, target, result)
-                            ? TransferStatus::Completed
-                            : TransferStatus::NothingReceived;
-        FileTypeDetection::correctFileType(m_job.folder, &m_job.name, &m_job.type);
-    }
+    PartFile body(target);
+    if (response.length > 0 || response.statusOk)
+        result.status = chunkedTransfer(body, response, result);
+    else
+        result.status = wholeBodyFallback(address, body, result);
+    if (result.status == TransferStatus::Completed)
+        result.status = placeBody(body, result);
     return endSteps();
 }

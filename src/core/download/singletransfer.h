@@ -5,6 +5,7 @@
 #include <QString>
 
 class InetControl;
+class PartFile;
 struct DownloadSession;
 
 // How the transfer control is set up for one address.
@@ -17,8 +18,9 @@ struct InetConnection
 };
 
 // The single-transfer road: one job at a time over the transfer control, the body written
-// to disk in 2048-byte pieces while the message loop turns. It has one slot and answers
-// through the road's signals; the engine applies them to the row.
+// in 2048-byte pieces to a part file beside the target while the message loop turns, and
+// given the target's name only once it is whole. It has one slot and answers through the
+// road's signals; the engine applies them to the row.
 class SingleTransfer final : public TransferRoad
 {
     Q_OBJECT
@@ -54,14 +56,17 @@ private:
     {
         qint64 length = 0;
         bool statusOk = false;
+        int status = 0;
         QString extension;
     };
     Response readResponse() const;
     void transfer(TransferResult& result);
     bool prepareTarget(const QString& extension, QString* target, TransferResult& result);
-    TransferStatus chunkedTransfer(const QString& target, const Response& response,
+    TransferStatus chunkedTransfer(PartFile& body, const Response& response,
                                    TransferResult& result);
-    bool wholeBodyFallback(const QString& address, const QString& target, TransferResult& result);
+    TransferStatus wholeBodyFallback(const QString& address, PartFile& body,
+                                     TransferResult& result);
+    TransferStatus placeBody(PartFile& body, TransferResult& result);
     void reportProgress(qint64 received, qint64 expected);
     void turnLoop();
 

@@ -38,7 +38,8 @@ struct TransferProgress
 // How a transfer ended.
 enum class TransferStatus {
     Completed,       // the whole file is saved
-    SkippedTooLarge, // over the size limit: nothing kept, the row counts as done
+    SkippedTooLarge, // over the size limit (announced, or reached without a length):
+                     // nothing kept, the row counts as done
     Failed,          // no usable answer
     Broken,          // the body started and then broke off or stalled
     Cancelled,       // stopped by the stop command
@@ -46,6 +47,8 @@ enum class TransferStatus {
     NothingReceived, // the whole-body fallback got nothing
     Incomplete,      // the body ended short of its announced length
     Requeued,        // the road was busy: the row waits for another turn
+    HttpError,       // the server answered with an error status (4xx, 5xx)
+    SkippedExisting, // skip rule: a file of the name it would get is already there
 };
 
 // The one answer of a transfer.
@@ -60,9 +63,11 @@ struct TransferResult
     QString detectedType;      // extension the file ended with (empty: unchanged)
     QString errorText;         // what went wrong, when something did
     bool webPage = false;      // a web page came instead of the file
+    int httpStatus = 0;        // the error status of HttpError
 
     bool succeeded() const
     {
-        return status == TransferStatus::Completed || status == TransferStatus::SkippedTooLarge;
+        return status == TransferStatus::Completed || status == TransferStatus::SkippedTooLarge ||
+               status == TransferStatus::SkippedExisting;
     }
 };

@@ -76,6 +76,16 @@ bool folderExists(const QString& path)
     return !name.isEmpty() && QFileInfo(name).isDir();
 }
 
+QString legalFolderLevel(const QString& level)
+{
+    QString legal = level;
+    legal.remove(QChar(u'\0'));
+    // "." and ".." would name another folder; a level of dots alone names none.
+    if (legal.count(QLatin1Char('.')) == legal.size())
+        return {};
+    return leftByUtf8Bytes(legal, kMaxNameBytes);
+}
+
 QString createFolderPath(const QString& folderPath)
 {
     const QString path = withSlashes(folderPath);
@@ -89,10 +99,12 @@ QString createFolderPath(const QString& folderPath)
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         if (pieces.at(i).isEmpty())
             break;
-        const QString level = legalFileName(pieces.at(i));
+        const QString level = legalFolderLevel(pieces.at(i));
         if (level.isEmpty()) {
+            // Saving into a folder above the one asked for would put files where nobody
+            // looks for them.
             Prompt::error(badFolderMessage());
-            break;
+            return {};
         }
         running += QLatin1Char('/') + level;
         if (!folderExists(running))
@@ -103,7 +115,13 @@ QString createFolderPath(const QString& folderPath)
 
 QString uniqueFileName(const QString& filePath)
 {
-    if (!fileExists(filePath))
+    return uniqueFileName(filePath, [](const QString&) { return false; });
+}
+
+QString uniqueFileName(const QString& filePath,
+                       const std::function<bool(const QString&)>& alsoTaken)
+{
+    if (!fileExists(filePath) && !alsoTaken(filePath))
         return filePath;
     const QString path = withSlashes(filePath);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -125,7 +143,7 @@ QString uniqueFileName(const QString& filePath)
         return folder + leftByUtf8Bytes(base, room) + counter + dotExtension;
     };
     QString result = candidate(QString());
-    for (int k = 1; nameTaken(result); ++k)
+    for (int k = 1; nameTaken(result) || alsoTaken(result); ++k)
         result = candidate(QLatin1Char('[') + QStringLiteral("%1").arg(k, 4, 10, QLatin1Char('0')) +
                            QLatin1Char(']'));
     return result;

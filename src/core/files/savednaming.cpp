@@ -11,6 +11,10 @@ namespace SavedNaming {
 
 namespace {
 
+// Longest type kept in a file name, and the room a counter "[nnnnnn]" needs.
+constexpr int kMaxTypeBytes = 32;
+constexpr int kCounterBytes = 8;
+
 // A trailing "[n]" counter: whole decimal digits only, small enough to count on.
 bool counterValue(const QString& text, int* value)
 {
@@ -96,11 +100,30 @@ bool needsDownload(DownloadList& list, int position, DuplicateRule rule)
 QString savePathUnderRule(const QString& folder, const QString& name, const QString& type,
                           DuplicateRule rule, QString* newName)
 {
+    return savePathUnderRule(folder, name, type, rule, newName,
+                             [](const QString& path) { return FileUtils::fileExists(path); });
+}
+
+QString legalType(const QString& type)
+{
+    return FileUtils::leftByUtf8Bytes(FileUtils::legalFileName(type), kMaxTypeBytes);
+}
+
+QString nameFittingType(const QString& name, const QString& type)
+{
+    const int typeBytes = type.isEmpty() ? 0 : int(type.toUtf8().size()) + 1;
+    return FileUtils::leftByUtf8Bytes(name, FileUtils::kMaxNameBytes - kCounterBytes - typeBytes);
+}
+
+QString savePathUnderRule(const QString& folder, const QString& name, const QString& type,
+                          DuplicateRule rule, QString* newName,
+                          const std::function<bool(const QString&)>& taken)
+{
     const QString dir = folderWithSeparator(folder);
     const QString path = dir + withType(name, type);
     if (newName)
         *newName = name;
-    if (rule == DuplicateRule::Overwrite || !FileUtils::fileExists(path))
+    if (rule == DuplicateRule::Overwrite || !taken(path))
         return path;
 
     int counter = 0;
@@ -113,7 +136,7 @@ QString savePathUnderRule(const QString& folder, const QString& name, const QStr
     base.replace(QLatin1Char(']'), QStringLiteral("』"));
 
     QString chosen = counter != 0 ? base + counterSuffix(counter) : base;
-    while (FileUtils::fileExists(dir + withType(chosen, type))) {
+    while (taken(dir + withType(chosen, type))) {
         ++counter;
         chosen = base + counterSuffix(counter);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class DownloadList;
 
@@ -34,5 +35,15 @@ bool needsDownload(DownloadList& list, int position, DuplicateRule rule);
 // numbered one; *newName receives the name to keep in the row.
 QString savePathUnderRule(const QString& folder, const QString& name, const QString& type,
                           DuplicateRule rule, QString* newName);
+// The same, with taken deciding which paths count as already in use.
+QString savePathUnderRule(const QString& folder, const QString& name, const QString& type,
+                          DuplicateRule rule, QString* newName,
+                          const std::function<bool(const QString&)>& taken);
+
+// A file type (extension) as it may stand in a file name: made legal and cut to a length
+// that leaves room for a name.
+QString legalType(const QString& type);
+// The name cut so that name, a counter and "." + type always fit in one file name.
+QString nameFittingType(const QString& name, const QString& type);
 
 } // namespace SavedNaming

@@ -1,5 +1,7 @@
 #include "core/html/htmldocument.h"
 
+#include "core/html/nestinglimit.h"
+
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -19,7 +21,7 @@ struct ElementInfo
     int subtreeEnd = 0; // index of the last descendant (itself when it has none)
     int tagSlot = 0;
     int indexInTag = 0;
-    qint64 start = -1; // byte range of the element's markup in the source
+    qint64 start = -1; // byte range of the element's markup in the serialization
     qint64 end = -1;
 };
 
@@ -31,6 +33,51 @@ const GumboElement& elementOf(const GumboNode* node)
 bool isElementNode(const GumboNode* node)
 {
     return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+bool isVoidTag(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_AREA:
+    case GUMBO_TAG_BASE:
+    case GUMBO_TAG_BASEFONT:
+    case GUMBO_TAG_BGSOUND:
+    case GUMBO_TAG_BR:
+    case GUMBO_TAG_COL:
+    case GUMBO_TAG_EMBED:
+    case GUMBO_TAG_FRAME:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_IMG:
+    case GUMBO_TAG_INPUT:
+    case GUMBO_TAG_KEYGEN:
+    case GUMBO_TAG_LINK:
+    case GUMBO_TAG_META:
+    case GUMBO_TAG_PARAM:
+    case GUMBO_TAG_SOURCE:
+    case GUMBO_TAG_TRACK:
+    case GUMBO_TAG_WBR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Elements whose text the serializer writes without references.
+bool isRawTextTag(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_XMP:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_NOEMBED:
+    case GUMBO_TAG_NOFRAMES:
+    case GUMBO_TAG_PLAINTEXT:
+    case GUMBO_TAG_NOSCRIPT:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isTextNode(const GumboNode* node)
@@ -157,7 +204,9 @@ private:
 
 struct HtmlDocumentData
 {
-    QByteArray source;
+    QByteArray source;     // the markup as given
+    QByteArray parsed;     // what the parser reads (nesting limited); gumbo points into it
+    QByteArray serialized; // the document element as a browser serializes it
     QString url;
     QString cookie;
     QUrl base;
@@ -178,14 +227,6 @@ struct HtmlDocumentData
     static HtmlElement make(const std::shared_ptr<const HtmlDocumentData>& doc, int index)
     {
         return HtmlElement(doc, index);
-    }
-
-    qint64 offsetOf(const char* data) const
-    {
-        const char* begin = source.constData();
-        if (!data || data < begin || data > begin + source.size())
-            return -1;
-        return qint64(data - begin);
     }
 
     std::string tagNameOf(const GumboNode* node) const
@@ -222,15 +263,6 @@ struct HtmlDocumentData
         return it->second;
     }
 
-    void extend(ElementInfo& info, qint64 start, qint64 end)
-    {
-        if (start < 0 || end < start)
-            return;
-        if (info.start < 0 || start < info.start)
-            info.start = start;
-        info.end = std::max(info.end, end);
-    }
-
     // Flattens the tree in document order without recursion (markup may nest very deeply).
     void index()
     {
@@ -255,13 +287,6 @@ struct HtmlDocumentData
             std::vector<int>& sameTag = byTag[size_t(info.tagSlot)];
             info.indexInTag = int(sameTag.size());
             sameTag.push_back(index);
-            const GumboElement& element = elementOf(node);
-            const qint64 tagStart = offsetOf(element.original_tag.data);
-            if (tagStart >= 0 && element.original_tag.length > 0)
-                extend(info, tagStart, tagStart + qint64(element.original_tag.length));
-            const qint64 endTag = offsetOf(element.original_end_tag.data);
-            if (endTag >= 0 && element.original_end_tag.length > 0)
-                extend(info, endTag, endTag + qint64(element.original_end_tag.length));
             elements.push_back(info);
             // Template contents are not part of the document's element tree.
             stack.push_back({node, node->type == GUMBO_NODE_TEMPLATE ? ~0u : 0u, index});
@@ -273,20 +298,153 @@ struct HtmlDocumentData
             if (frame.nextChild >= children.length) {
                 const int done = frame.element;
                 stack.pop_back();
-                ElementInfo& info = elements[size_t(done)];
-                info.subtreeEnd = int(elements.size()) - 1;
-                if (info.parent >= 0)
-                    extend(elements[size_t(info.parent)], info.start, info.end);
+                elements[size_t(done)].subtreeEnd = int(elements.size()) - 1;
                 continue;
             }
             const auto* child = static_cast<const GumboNode*>(children.data[frame.nextChild++]);
-            if (isElementNode(child)) {
+            if (isElementNode(child))
                 enter(child, frame.element);
-            } else if (isTextNode(child) || child->type == GUMBO_NODE_COMMENT) {
-                const qint64 start = offsetOf(child->v.text.original_text.data);
-                if (start >= 0)
-                    extend(elements[size_t(frame.element)], start,
-                           start + qint64(child->v.text.original_text.length));
+        }
+    }
+
+    // The name an element is serialized with: lower case in HTML, the SVG spelling there.
+    std::string serializedName(const GumboNode* node) const
+    {
+        const GumboElement& element = elementOf(node);
+        if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
+            GumboStringPiece piece = element.original_tag;
+            if (piece.data && piece.length > 0) {
+                gumbo_tag_from_original_text(&piece);
+                if (const char* svgName = gumbo_normalize_svg_tagname(&piece))
+                    return svgName;
+            }
+        }
+        return tagNameOf(node);
+    }
+
+    // The document element's markup as the browser's serializer writes it (character
+    // references decoded, then "&", U+00A0, "<" and ">" written as references again), with
+    // the range of every element in it: saved and live pages give the same markup.
+    void serialize()
+    {
+        serialized.clear();
+        if (!output || !output->root || elements.empty())
+            return;
+        serialized.reserve(parsed.size() + parsed.size() / 8 + 64);
+        struct Frame
+        {
+            const GumboNode* node;
+            unsigned nextChild;
+            int element;  // -1 inside template contents, which are not indexed
+            bool indexed; // whether its element children are indexed
+            bool raw;     // its text is written as it is
+        };
+        std::vector<Frame> stack;
+        int nextIndex = 0;
+        auto open = [&](const GumboNode* node, bool indexed) {
+            const int element = indexed ? nextIndex++ : -1;
+            if (element >= 0)
+                elements[size_t(element)].start = serialized.size();
+            const GumboElement& info = elementOf(node);
+            serialized += '<';
+            serialized += serializedName(node);
+            for (unsigned i = 0; i < info.attributes.length; ++i) {
+                const auto* attribute = static_cast<const GumboAttribute*>(info.attributes.data[i]);
+                serialized += ' ';
+                switch (attribute->attr_namespace) {
+                case GUMBO_ATTR_NAMESPACE_XLINK:
+                    serialized += "xlink:";
+                    break;
+                case GUMBO_ATTR_NAMESPACE_XML:
+                    serialized += "xml:";
+                    break;
+                case GUMBO_ATTR_NAMESPACE_XMLNS:
+                    if (std::strcmp(attribute->name, "xmlns") != 0)
+                        serialized += "xmlns:";
+                    break;
+                case GUMBO_ATTR_NAMESPACE_NONE:
+                    break;
+                }
+                serialized += attribute->name;
+                serialized += "=\"";
+                appendEscaped(attribute->value, true);
+                serialized += '"';
+            }
+            serialized += '>';
+            if (info.tag_namespace == GUMBO_NAMESPACE_HTML && isVoidTag(info.tag)) {
+                if (element >= 0)
+                    elements[size_t(element)].end = serialized.size();
+                return;
+            }
+            stack.push_back({node, 0, element, indexed && node->type != GUMBO_NODE_TEMPLATE,
+                             info.tag_namespace == GUMBO_NAMESPACE_HTML && isRawTextTag(info.tag)});
+        };
+        open(output->root, true);
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const GumboVector& children = elementOf(frame.node).children;
+            if (frame.nextChild >= children.length) {
+                serialized += "</";
+                serialized += serializedName(frame.node);
+                serialized += '>';
+                if (frame.element >= 0)
+                    elements[size_t(frame.element)].end = serialized.size();
+                stack.pop_back();
+                continue;
+            }
+            const bool indexed = frame.indexed;
+            const bool raw = frame.raw;
+            const auto* child = static_cast<const GumboNode*>(children.data[frame.nextChild++]);
+            if (isElementNode(child)) {
+                open(child, indexed);
+            } else if (isTextNode(child)) {
+                if (raw)
+                    serialized += child->v.text.text;
+                else
+                    appendEscaped(child->v.text.text, false);
+            } else if (child->type == GUMBO_NODE_COMMENT) {
+                serialized += "<!--";
+                serialized += child->v.text.text;
+                serialized += "-->";
+            }
+        }
+    }
+
+    void appendEscaped(const char* text, bool attributeValue)
+    {
+        for (const char* c = text; *c; ++c) {
+            switch (*c) {
+            case '&':
+                serialized += "&amp;";
+                break;
+            case '"':
+                if (attributeValue)
+                    serialized += "&quot;";
+                else
+                    serialized += '"';
+                break;
+            case '<':
+                if (attributeValue)
+                    serialized += '<';
+                else
+                    serialized += "&lt;";
+                break;
+            case '>':
+                if (attributeValue)
+                    serialized += '>';
+                else
+                    serialized += "&gt;";
+                break;
+            case '\xC2':
+                if (c[1] == '\xA0') { // U+00A0
+                    serialized += "&nbsp;";
+                    ++c;
+                    break;
+                }
+                serialized += *c;
+                break;
+            default:
+                serialized += *c;
             }
         }
     }
@@ -327,9 +485,9 @@ struct HtmlDocumentData
     QByteArrayView markupOf(int index) const
     {
         const ElementInfo& info = elements[size_t(index)];
-        if (info.start < 0 || info.end > source.size())
+        if (info.start < 0 || info.end < info.start || info.end > serialized.size())
             return {};
-        return QByteArrayView(source.constData() + info.start, info.end - info.start);
+        return QByteArrayView(serialized.constData() + info.start, info.end - info.start);
     }
 };
 
@@ -556,14 +714,16 @@ HtmlDocument HtmlDocument::parse(const QString& html, const QString& pageUrl)
 {
     auto data = std::make_shared<HtmlDocumentData>();
     data->source = html.toUtf8();
+    data->parsed = NestingLimit::limited(data->source);
     data->url = pageUrl;
     // Parse errors are not kept: gumbo copies its whole open-element stack into each one,
     // which costs quadratic memory on deeply nested broken markup.
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;
-    data->output = gumbo_parse_with_options(&options, data->source.constData(),
-                                            size_t(data->source.size()));
+    data->output =
+        gumbo_parse_with_options(&options, data->parsed.constData(), size_t(data->parsed.size()));
     data->index();
+    data->serialize();
     data->findBase();
     HtmlDocument document;
     document.m_data = std::move(data);
@@ -628,7 +788,7 @@ bool HtmlDocument::markupContains(QLatin1StringView asciiText) const
     const auto hash = [](char c) { return std::hash<char>()(lowerAscii(c)); };
     // Skips ahead by the needle's length on most bytes: the markup can be megabytes.
     const std::boyer_moore_horspool_searcher searcher(needle.cbegin(), needle.cend(), hash, same);
-    const char* begin = m_data->source.cbegin();
-    const char* end = m_data->source.cend();
+    const char* begin = m_data->serialized.cbegin();
+    const char* end = m_data->serialized.cend();
     return std::search(begin, end, searcher) != end;
 }

@@ -28,7 +28,10 @@ public:
     bool hasAttribute(const QString& name) const;
     // The rendered-like text: whitespace collapsed, block elements and <br> give line breaks.
     QString innerText() const;
-    // The element's markup as it stands in the page's markup.
+    // The element's markup as a browser serializes it: character references decoded, then
+    // "&", U+00A0, "<" and ">" of text written as "&amp;", "&nbsp;", "&lt;", "&gt;",
+    // attribute values in double quotes, implied end tags written out. A saved page and the
+    // same page live in the browser give the same text.
     QString outerHTML() const;
     // Whether outerHTML holds the text once every space is removed, then every "&nbsp;"
     // (any case), then every tab, NUL, CR and LF: layout-free matching of page markup.
@@ -64,7 +67,8 @@ private:
 };
 
 // A snapshot of a page: its markup parsed into an element tree (any markup is accepted,
-// however broken or large). Copies share the same tree. A default-constructed document
+// however broken, large or deep: elements nested deeper than a browser's tree goes are
+// left out, their text kept). Copies share the same tree. A default-constructed document
 // is "no document".
 class HtmlDocument final
 {
@@ -85,7 +89,8 @@ public:
     HtmlElement getElementById(const QString& id) const;
     // The complete markup the document was parsed from.
     QString markup() const;
-    // Whether the markup holds the ASCII text, ignoring the case of ASCII letters.
+    // Whether the document element's outerHTML holds the ASCII text, ignoring the case of
+    // ASCII letters.
     bool markupContains(QLatin1StringView asciiText) const;
 
 private:

@@ -1,40 +1,19 @@
 #include "core/net/downloader.h"
 
 #include "core/base/clock.h"
-#include "core/files/filepermissions.h"
-#include "core/net/inetcontrol.h"
 #include "core/base/messageloop.h"
-#include "core/net/controlnetwork.h"
+#include "core/files/partfile.h"
+#include "core/net/httpget.h"
+#include "core/net/inetcontrol.h"
 
-#include <QDataStream>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <QTimer>
+#include <QUrl>
 #include <utility>
 
 namespace {
-// What the network layer may hold in memory for one transfer before the disk catches up.
+// What the connection may hold in memory for one transfer before the disk catches up.
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
-
-const QString kTimedOut = QStringLiteral("超时");
-const QString kCannotDownload = QStringLiteral("无法下载");
-
-void writePlaceholder(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << qint16(1);
-}
 } // namespace
 
 Downloader::Downloader(QObject* parent) : QObject(parent)
@@ -47,9 +26,37 @@ Downloader::Downloader(QObject* parent) : QObject(parent)
 
 Downloader::~Downloader()
 {
-    m_watchdog->stop();
-    m_fallback->Cancel();
     CancelAsyncRead();
+}
+
+QString Downloader::timedOutText()
+{
+    return QStringLiteral("超时");
+}
+
+QString Downloader::cannotDownloadText()
+{
+    return QStringLiteral("无法下载");
+}
+
+QString Downloader::brokenText()
+{
+    return QStringLiteral("下载失败");
+}
+
+QString Downloader::httpErrorText(int status)
+{
+    return QStringLiteral("HTTP ") + QString::number(status);
+}
+
+int Downloader::httpStatusOf(const QString& description)
+{
+    const QString prefix = QStringLiteral("HTTP ");
+    if (!description.startsWith(prefix))
+        return 0;
+    bool ok = false;
+    const int status = description.mid(prefix.size()).toInt(&ok);
+    return ok && status >= 100 && status <= 999 ? status : 0;
 }
 
 QString Downloader::cleanAddress(const QString& address)
@@ -72,33 +79,27 @@ void Downloader::BeginDownload(const QString& address, const QString& savePath, 
     m_bytesExpected = m_bytesRead = m_bytesSeen = m_bytesArrived = m_announcedLength = 0;
     m_lastProgressEventMs = 0;
     m_ended = false;
-    // The placeholder claims the name at once, so a parallel transfer picks another free name.
-    writePlaceholder(savePath);
     m_lastProgressTime = nowSeconds();
     m_watchdog->start();
     m_address = cleanAddress(address);
 
-    const QFileInfo target(savePath);
-    m_temporary =
-        new QTemporaryFile(target.absoluteDir().filePath(QStringLiteral(".") + target.fileName() +
-                                                         QStringLiteral(".XXXXXX.part")),
-                           this);
-    if (!m_temporary->open()) {
-        delete m_temporary;
-        m_temporary = nullptr;
+    m_part = std::make_unique<PartFile>(savePath);
+    if (!m_part->open()) {
+        m_part.reset();
         // Reported from the event loop, like every other ending.
-        QTimer::singleShot(0, this, [this] { finishWithError(kCannotDownload); });
+        QTimer::singleShot(0, this, [this] { finishWithError(cannotDownloadText()); });
         return;
     }
 
-    QNetworkRequest request{QUrl(m_address)};
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    m_reply = ControlNetwork::manager().get(request);
-    m_reply->setReadBufferSize(kReadBufferBytes);
-    connect(m_reply, &QNetworkReply::readyRead, this, &Downloader::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &Downloader::onReadFinished);
+    auto* get = new HttpGet(this);
+    m_get = get;
+    get->setBufferLimit(kReadBufferBytes);
+    connect(get, &HttpGet::headersReceived, this, &Downloader::onHeaders);
+    connect(get, &HttpGet::readyRead, this, &Downloader::onReadyRead);
+    connect(get, &HttpGet::finished, this, &Downloader::onReadFinished);
+    HttpGet::Request request;
+    request.url = QUrl(m_address);
+    get->start(request);
 }
 
 bool Downloader::watchdogActive() const
@@ -106,39 +107,69 @@ bool Downloader::watchdogActive() const
     return m_watchdog->isActive();
 }
 
+std::unique_ptr<PartFile> Downloader::takeBody()
+{
+    return std::move(m_part);
+}
+
+void Downloader::stopRead()
+{
+    if (!m_get)
+        return;
+    HttpGet* get = m_get;
+    m_get = nullptr;
+    get->disconnect(this);
+    get->abort();
+    get->deleteLater();
+}
+
 bool Downloader::CancelAsyncRead()
 {
     m_watchdog->stop();
-    if (m_reply) {
-        QNetworkReply* reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
-    delete m_temporary; // removes the partial body
-    m_temporary = nullptr;
+    stopRead();
+    m_fallback->Cancel();
+    m_part.reset(); // removes the partial body
+    m_ended = true;
     return false;
+}
+
+void Downloader::onHeaders()
+{
+    if (!m_get)
+        return;
+    const int status = m_get->status();
+    if (status >= 400) {
+        // An error page is not the file, whatever it holds.
+        stopRead();
+        m_part.reset();
+        finishWithError(httpErrorText(status));
+        return;
+    }
+    // A coded body's length is that of the coded bytes, not of the file.
+    const qint64 length = m_get->contentLength();
+    m_announcedLength = length > 0 && !m_get->isEncoded() ? length : 0;
 }
 
 void Downloader::onReadyRead()
 {
-    if (!m_reply || !m_temporary)
+    if (!m_get || !m_part)
         return;
-    const QByteArray data = m_reply->readAll();
+    const QByteArray data = m_get->read(m_get->bytesAvailable());
     if (data.isEmpty())
         return;
     m_bytesArrived += data.size();
-    if (m_temporary->write(data) != data.size())
-        m_temporary->close(); // a full disk ends as an incomplete file, reported at the end
-
-    // Progress is known only against an announced length; without one the counters stay.
-    if (m_announcedLength == 0) {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        m_announcedLength = length.isValid() ? qMax<qint64>(0, length.toLongLong()) : 0;
-    }
-    if (m_announcedLength < 1)
+    if (!m_part->write(data)) {
+        stopRead();
+        m_part.reset();
+        finishWithError(brokenText());
         return;
+    }
+    // Progress is known only against an announced length; without one the owner hears of
+    // the bytes that came, for its size limit.
+    if (m_announcedLength < 1) {
+        emit BodyGrew(m_bytesArrived, m_savePath);
+        return;
+    }
     m_bytesExpected = m_announcedLength;
     m_bytesRead = m_bytesArrived;
     // Enough events to follow the transfer without one per network packet.
@@ -152,83 +183,90 @@ void Downloader::onReadyRead()
 
 void Downloader::onReadFinished()
 {
-    if (!m_reply)
+    if (!m_get)
         return;
     QPointer<Downloader> alive(this);
     onReadyRead(); // may end in the owner unloading this control
-    if (!alive || !m_reply)
+    if (!alive || !m_get)
         return;
-    const bool cleanEnd = m_reply->error() == QNetworkReply::NoError;
-    m_reply->deleteLater();
-    m_reply = nullptr;
-    const qint64 arrived = m_temporary && m_temporary->isOpen() ? m_temporary->size() : 0;
+    const bool whole = m_get->error() == HttpGet::Error::None;
+    stopRead();
+    const qint64 arrived = m_part ? m_part->size() : 0;
 
     // The whole body arrived: it is the file, with or without an announced length.
-    if (cleanEnd && arrived >= 1) {
-        if (!replaceTargetWithTemporary()) {
-            finishWithError(kCannotDownload);
+    if (whole && arrived >= 1) {
+        const qint64 expected = m_announcedLength >= 1 ? m_announcedLength : arrived;
+        if (completeWithBody(arrived, expected))
             return;
-        }
-        const qint64 expected = m_bytesExpected >= 1 ? qMax(m_bytesExpected, arrived) : arrived;
-        finishComplete(arrived, expected);
+        finishWithError(brokenText());
         return;
     }
-    // Broken off after part of an announced length: the part is kept and reported short of
-    // the total.
-    if (m_bytesExpected >= 1 && m_bytesRead >= 1) {
-        if (replaceTargetWithTemporary())
-            finishComplete(m_bytesRead, m_bytesExpected);
-        else
-            finishWithError(kCannotDownload);
+    // Broken off after part of an announced length: not the file.
+    if (!whole && m_announcedLength >= 1 && arrived >= 1) {
+        m_part.reset();
+        finishWithError(brokenText());
         return;
     }
     // Nothing usable: fetch once more over the transfer control.
-    CancelAsyncRead();
     runFallback();
 }
 
-bool Downloader::replaceTargetWithTemporary()
+bool Downloader::completeWithBody(qint64 bytesRead, qint64 bytesExpected)
 {
-    if (!m_temporary || !m_temporary->isOpen() || !m_temporary->flush())
+    if (!m_part || !m_part->finish()) {
+        m_part.reset();
         return false;
-    if (QFile::exists(m_savePath))
-        QFile::remove(m_savePath);
-    // The temporary file is private to its owner; the saved file is like any other.
-    m_temporary->setPermissions(FilePermissions::forNewFile());
-    if (!m_temporary->rename(m_savePath))
-        return false;
-    m_temporary->setAutoRemove(false);
-    delete m_temporary;
-    m_temporary = nullptr;
+    }
+    if (!m_keepBody) {
+        if (m_part->placeAt(m_savePath, true) != PartFile::Placement::Placed) {
+            m_part.reset();
+            return false;
+        }
+        m_part.reset();
+    }
+    finishComplete(bytesRead, bytesExpected);
     return true;
 }
 
 void Downloader::runFallback()
 {
     QPointer<Downloader> alive(this);
+    m_part = std::make_unique<PartFile>(m_savePath);
+    if (!m_part->open()) {
+        m_part.reset();
+        finishWithError(cannotDownloadText());
+        return;
+    }
     while (m_fallback->StillExecuting()) {
         m_fallback->Cancel();
         MessageLoop::turn();
-        if (!alive)
+        if (!alive || m_ended)
             return;
     }
     MessageLoop::turn();
-    if (!alive)
+    if (!alive || m_ended)
         return;
     const QByteArray data = m_fallback->OpenURL(m_address);
     MessageLoop::turn();
-    if (!alive)
+    if (!alive || m_ended)
         return;
+    const int status = m_fallback->StatusCode();
+    if (status >= 400) {
+        m_part.reset();
+        finishWithError(httpErrorText(status));
+        return;
+    }
     if (data.isEmpty()) {
-        finishWithError(kCannotDownload);
+        m_part.reset();
+        // An answer whose body broke off is a failed download; no answer, nothing to fetch.
+        finishWithError(m_fallback->EndedBroken() && status != 0 ? brokenText()
+                                                                 : cannotDownloadText());
         return;
     }
-    QSaveFile file(m_savePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        finishWithError(kCannotDownload);
-        return;
+    if (!m_part->write(data) || !completeWithBody(data.size(), data.size())) {
+        m_part.reset();
+        finishWithError(brokenText());
     }
-    finishComplete(data.size(), data.size());
 }
 
 void Downloader::onWatchdogTick()
@@ -239,9 +277,11 @@ void Downloader::onWatchdogTick()
         return;
     }
     if (qAbs(nowSeconds() - m_lastProgressTime) >= kStallLimitSeconds) {
-        CancelAsyncRead();
+        m_watchdog->stop();
+        stopRead();
         m_fallback->Cancel();
-        finishWithError(kTimedOut);
+        m_part.reset();
+        finishWithError(timedOutText());
     }
 }
 

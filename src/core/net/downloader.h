@@ -4,15 +4,17 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
+class HttpGet;
 class InetControl;
-class QNetworkReply;
-class QTemporaryFile;
+class PartFile;
 class QTimer;
 
 // Invisible control that downloads one address into one file in the background and reports
-// progress, completion and failure by events. The body is streamed to a temporary file beside
-// the target and renamed over it at the end, so memory stays flat for any size.
+// progress, completion and failure by events. The body is streamed to a part file beside
+// the target and becomes the target only when it arrived whole, so memory stays flat for
+// any size and no partial or placeholder file is ever left under the target's name.
 class Downloader final : public QObject
 {
     Q_OBJECT
@@ -24,17 +26,25 @@ public:
     static constexpr qint64 kProgressIntervalMs = 100;
 
     explicit Downloader(QObject* parent = nullptr);
-    // Unloading stops the watchdog, the fallback and the read; the temporary file goes.
+    // Unloading stops the watchdog, the fallback and the read; the part file goes.
     ~Downloader() override;
 
     // The third value is accepted for the callers' sake and not used.
     void BeginDownload(const QString& address, const QString& savePath,
                        const QVariant& unused = {});
-    // Stops the running read; always false.
+    // Stops the running read (and the fallback); nothing more is reported. Always false.
     bool CancelAsyncRead();
 
     // Trimmed, with every "&amp;" (any case) replaced by "&" in one pass.
     static QString cleanAddress(const QString& address);
+
+    // The descriptions DownloadError carries.
+    static QString timedOutText();       // "超时": no progress for the stall limit
+    static QString cannotDownloadText(); // "无法下载": nothing usable arrived
+    static QString brokenText(); // "下载失败": the body broke off or could not be stored
+    static QString httpErrorText(int status); // "HTTP 404": the server answered with an error
+    // The status in an httpErrorText description, else 0.
+    static int httpStatusOf(const QString& description);
 
     QString address() const { return m_address; }
     QString savePath() const { return m_savePath; }
@@ -42,17 +52,28 @@ public:
     // True while the no-progress watchdog runs (a transfer is under way).
     bool watchdogActive() const;
 
+    // With keepBody the whole body stays in its part file at completion for the owner to
+    // place (takeBody) instead of being renamed to the save path.
+    void setKeepBody(bool keepBody) { m_keepBody = keepBody; }
+    // The finished body, once DownloadComplete was raised with keepBody; else null.
+    std::unique_ptr<PartFile> takeBody();
+
 signals:
     void DownloadProgress(qint64 bytesRead, qint64 bytesExpected, const QString& savePath);
     void DownloadComplete(qint64 bytesRead, qint64 bytesExpected, const QString& savePath);
     void DownloadError(const QString& description, const QString& savePath);
+    // Body bytes that arrived so far, raised instead of DownloadProgress when the server
+    // announced no length.
+    void BodyGrew(qint64 bytesArrived, const QString& savePath);
 
 private:
+    void onHeaders();
     void onReadyRead();
     void onReadFinished();
     void onWatchdogTick();
-    bool replaceTargetWithTemporary();
+    bool completeWithBody(qint64 bytesRead, qint64 bytesExpected);
     void runFallback();
+    void stopRead();
     void finishWithError(const QString& description);
     void finishComplete(qint64 bytesRead, qint64 bytesExpected);
     double nowSeconds() const;
@@ -61,9 +82,10 @@ private:
     InetControl* m_fallback = nullptr; // fetches the whole body when streaming gave nothing
     QString m_address;
     QString m_savePath;
-    QPointer<QNetworkReply> m_reply;
-    QTemporaryFile* m_temporary = nullptr;
-    // The length the server announced, 0 when it announced none.
+    QPointer<HttpGet> m_get;
+    std::unique_ptr<PartFile> m_part;
+    bool m_keepBody = false;
+    // The length the server announced for the file, 0 when it announced none.
     qint64 m_announcedLength = 0;
     qint64 m_lastProgressEventMs = 0;
     qint64 m_bytesExpected = 0;

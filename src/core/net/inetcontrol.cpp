@@ -2,31 +2,19 @@
 
 #include "core/base/clock.h"
 #include "core/base/messageloop.h"
-#include "core/net/sharedcookies.h"
+#include "core/net/httpget.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrl>
+#include <limits>
 
 namespace {
-// What the network layer may hold for a reply that the caller has not read yet; the
+// Decoded body bytes the control holds for a caller that has not read them yet; the
 // connection waits beyond that, so memory stays flat for any size of file.
 constexpr qint64 ReadBufferBytes = 512 * 1024;
-
-bool isConnectionFailure(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    // 1..199: connection and proxy errors; 301..399: protocol failures. Content and
-    // server errors (HTTP statuses) still carry a complete answer.
-    return (code >= 1 && code <= 199 && error != QNetworkReply::OperationCanceledError) ||
-           (code >= 301 && code <= 399);
-}
 } // namespace
 
-InetControl::InetControl(QObject* parent)
-    : QObject(parent), m_manager(SharedCookies::newAccessManager(this))
+InetControl::InetControl(QObject* parent) : QObject(parent)
 {
 }
 
@@ -35,26 +23,10 @@ InetControl::~InetControl()
     Cancel();
 }
 
-void InetControl::applyProxy()
+HttpGet* InetControl::startGet(const QString& address, const QByteArray& operation,
+                               const QByteArray& data, const QString& requestHeaders)
 {
-    if (m_accessType == icNamedProxy) {
-        const int colon = m_proxy.lastIndexOf(QLatin1Char(':'));
-        const QString host = (colon > 0 ? m_proxy.left(colon) : m_proxy).trimmed();
-        bool portOk = false;
-        const int port = colon > 0 ? m_proxy.mid(colon + 1).trimmed().toInt(&portOk) : 0;
-        if (!host.isEmpty()) {
-            m_manager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, host,
-                                              quint16(portOk ? port : m_remotePort)));
-            return;
-        }
-    }
-    m_manager->setProxy(QNetworkProxy(QNetworkProxy::DefaultProxy));
-}
-
-QNetworkReply* InetControl::startGet(const QString& address, const QByteArray& operation,
-                                     const QByteArray& data, const QString& requestHeaders)
-{
-    applyProxy();
+    HttpGet::Request request;
     QUrl url = QUrl::fromUserInput(address.trimmed());
     // The port written in the address wins; without a proxy in between the remote port
     // fills in an address that names none.
@@ -64,71 +36,56 @@ QNetworkReply* InetControl::startGet(const QString& address, const QByteArray& o
         if (m_remotePort != schemeDefault)
             url.setPort(m_remotePort);
     }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.url = url;
+    request.method = operation.toUpper();
+    request.body = data;
+    if (m_accessType == icNamedProxy) {
+        const int colon = int(m_proxy.lastIndexOf(QLatin1Char(':')));
+        const QString host = (colon > 0 ? m_proxy.left(colon) : m_proxy).trimmed();
+        bool portOk = false;
+        const int port = colon > 0 ? m_proxy.mid(colon + 1).trimmed().toInt(&portOk) : 0;
+        if (!host.isEmpty())
+            request.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, host,
+                                          quint16(portOk ? port : m_remotePort));
+    } else if (QNetworkProxy::applicationProxy().type() == QNetworkProxy::HttpProxy) {
+        request.proxy = QNetworkProxy::applicationProxy();
+    }
     for (const QString& line : requestHeaders.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const int colon = line.indexOf(QLatin1Char(':'));
+        const int colon = int(line.indexOf(QLatin1Char(':')));
         if (colon > 0)
-            request.setRawHeader(line.left(colon).trimmed().toUtf8(),
-                                 line.mid(colon + 1).trimmed().toUtf8());
+            request.headers.append(
+                {line.left(colon).trimmed().toUtf8(), line.mid(colon + 1).trimmed().toUtf8()});
     }
     m_responseCode = 0;
     m_responseInfo.clear();
     m_endedBroken = false;
-    setState(1);
-    QNetworkReply* reply = operation.compare("GET", Qt::CaseInsensitive) == 0
-                               ? m_manager->get(request)
-                               : m_manager->sendCustomRequest(request, operation.toUpper(), data);
-    watch(reply);
-    return reply;
-}
+    m_statusCode = 0;
 
-void InetControl::watch(QNetworkReply* reply)
-{
-    m_reply = reply;
-    connect(reply, &QNetworkReply::socketStartedConnecting, this, [this] {
-        setState(2);
-        setState(3);
-    });
-    connect(reply, &QNetworkReply::requestSent, this, [this] {
-        setState(4);
-        setState(5);
-        setState(6);
-    });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this] { setState(7); });
-    connect(reply, &QNetworkReply::readyRead, this, [] { MessageLoop::wake(); });
-    m_bytesReceived = 0;
-    m_bytesTotal = -1;
-    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
-        m_bytesReceived = received;
-        m_bytesTotal = total;
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] {
-        onFinished(reply);
+    auto* get = new HttpGet(this);
+    get->setBufferLimit(ReadBufferBytes);
+    m_get = get;
+    connect(get, &HttpGet::stateChanged, this, &InetControl::setState);
+    connect(get, &HttpGet::headersReceived, this, [this, get] {
+        m_statusCode = get->status();
         MessageLoop::wake();
     });
+    connect(get, &HttpGet::readyRead, this, [] { MessageLoop::wake(); });
+    connect(get, &HttpGet::finished, this, [this, get] {
+        onFinished(get);
+        MessageLoop::wake();
+    });
+    get->start(request);
+    return get;
 }
 
-void InetControl::onFinished(QNetworkReply* reply)
+void InetControl::onFinished(HttpGet* get)
 {
-    if (reply != m_reply)
+    if (get != m_get)
         return;
-    const QNetworkReply::NetworkError error = reply->error();
-    if (error != QNetworkReply::NoError) {
-        m_responseCode = int(error);
-        m_responseInfo = reply->errorString();
-    }
-    // A connection that breaks mid-body is at times reported as a normal end; the
-    // announced length tells the difference.
-    const bool shortOfLength =
-        error == QNetworkReply::NoError && m_bytesTotal > 0 && m_bytesReceived < m_bytesTotal;
-    if (shortOfLength) {
-        m_responseCode = int(QNetworkReply::RemoteHostClosedError);
-        m_responseInfo = QStringLiteral("Connection closed before the whole body arrived");
-    }
-    m_endedBroken = isConnectionFailure(error) || shortOfLength;
-    if (m_endedBroken) {
+    if (get->error() != HttpGet::Error::None) {
+        m_responseCode = int(get->error());
+        m_responseInfo = get->errorString();
+        m_endedBroken = true;
         setState(11);
         return;
     }
@@ -145,31 +102,29 @@ void InetControl::Execute(const QString& address, const QString& operation, cons
                           const QString& requestHeaders)
 {
     Cancel();
-    QNetworkReply* reply = startGet(address, operation.toLatin1(), data, requestHeaders);
-    reply->setReadBufferSize(ReadBufferBytes);
+    startGet(address, operation.toLatin1(), data, requestHeaders);
 }
 
 bool InetControl::StillExecuting() const
 {
-    return m_reply && !m_reply->isFinished();
+    return m_get && m_get->isRunning();
+}
+
+bool InetControl::BodyEncoded() const
+{
+    return m_get && m_get->hasHeaders() && m_get->isEncoded();
 }
 
 QString InetControl::GetHeader() const
 {
-    if (!m_reply)
+    if (!m_get || !m_get->hasHeaders())
         return {};
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return {};
-    const bool http2 = m_reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
-    QString text = (http2 ? QStringLiteral("HTTP/2 ") : QStringLiteral("HTTP/1.1 ")) +
-                   QString::number(status.toInt());
-    const QString reason =
-        m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    QString text = QStringLiteral("HTTP/1.1 ") + QString::number(m_get->status());
+    const QByteArray reason = m_get->reason();
     if (!reason.isEmpty())
-        text += QLatin1Char(' ') + reason;
+        text += QLatin1Char(' ') + QString::fromUtf8(reason);
     text += QStringLiteral("\r\n");
-    for (const auto& [name, value] : m_reply->rawHeaderPairs())
+    for (const auto& [name, value] : m_get->headers())
         text += QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value) +
                 QStringLiteral("\r\n");
     return text;
@@ -177,64 +132,70 @@ QString InetControl::GetHeader() const
 
 QString InetControl::GetHeader(const QString& name) const
 {
-    if (!m_reply)
+    if (!m_get || !m_get->hasHeaders())
         return {};
-    return QString::fromUtf8(m_reply->rawHeader(name.toUtf8()));
+    return QString::fromUtf8(m_get->header(name.toUtf8()));
 }
 
 QByteArray InetControl::GetChunk(int size)
 {
-    if (!m_reply || size <= 0)
+    if (!m_get || size <= 0)
         return {};
-    if (m_reply->bytesAvailable() <= 0 && !m_reply->isFinished()) {
+    if (m_get->bytesAvailable() <= 0 && m_get->isRunning()) {
         MessageLoop::waitFor(
-            [this] { return !m_reply || m_reply->bytesAvailable() > 0 || m_reply->isFinished(); },
+            [this] { return !m_get || m_get->bytesAvailable() > 0 || !m_get->isRunning(); },
             ChunkWaitMs);
     }
-    if (!m_reply)
+    if (!m_get)
         return {};
-    return m_reply->read(size);
+    return m_get->read(size);
 }
 
 QByteArray InetControl::OpenURL(const QString& address)
 {
     Cancel();
-    QPointer<QNetworkReply> reply = startGet(address, "GET", {}, {});
+    QPointer<HttpGet> get = startGet(address, "GET", {}, {});
+    get->setBufferLimit(std::numeric_limits<qint64>::max());
     qint64 lastArrival = Clock::instance().monotonicMs();
     qint64 lastBytes = 0;
-    while (reply && !reply->isFinished()) {
+    while (get && get->isRunning()) {
         MessageLoop::turn(10);
-        if (!reply)
+        if (!get)
             break;
-        const qint64 bytes = reply->bytesAvailable();
+        const qint64 bytes = get->bytesAvailable();
         const qint64 now = Clock::instance().monotonicMs();
         if (bytes != lastBytes) {
             lastBytes = bytes;
             lastArrival = now;
         } else if (now - lastArrival > OpenUrlStallMs) {
             m_endedBroken = true;
-            m_responseCode = int(QNetworkReply::TimeoutError);
+            m_responseCode = int(HttpGet::Error::Network);
             m_responseInfo = QStringLiteral("timed out");
             setState(11);
             break;
         }
     }
     QByteArray body;
-    if (reply && reply->isFinished() && !m_endedBroken)
-        body = reply->readAll();
+    if (get && get->isFinished() && get->error() == HttpGet::Error::None && !m_endedBroken)
+        body = get->read(get->bytesAvailable());
     Cancel();
     return body;
 }
 
 void InetControl::Cancel()
 {
-    if (!m_reply)
+    if (!m_get)
         return;
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
+    HttpGet* get = m_get;
+    m_get = nullptr;
+    if (get->isRunning()) {
+        // Whatever arrived of a transfer cut short is not its whole body.
+        m_endedBroken = true;
+        m_responseCode = int(HttpGet::Error::Aborted);
+        m_responseInfo = QStringLiteral("cancelled");
+    }
+    get->disconnect(this);
+    get->abort();
+    get->deleteLater();
     MessageLoop::wake();
 }

@@ -5,13 +5,13 @@
 #include <QPointer>
 #include <QString>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpGet;
 
 // The Internet transfer control: one HTTP(S) request at a time, started with Execute and
 // read piece by piece with GetChunk, or fetched whole with OpenURL. Every wait turns the
 // message loop, so the one user-interface thread stays responsive. Cookies are the
-// program's shared ones (those of the browser).
+// program's shared ones (those of the browser). Headers are those of the final answer
+// after redirects; a transfer that ends without its whole body ends broken.
 class InetControl final : public QObject
 {
     Q_OBJECT
@@ -46,38 +46,41 @@ public:
     void Execute(const QString& address, const QString& operation, const QByteArray& data,
                  const QString& requestHeaders);
     bool StillExecuting() const;
-    // Status line first, then every response header, separated by CR LF; empty when no
-    // response has arrived.
+    // Status line first, then every response header, separated by CR LF; empty until the
+    // final answer (after redirects) has arrived.
     QString GetHeader() const;
     QString GetHeader(const QString& name) const;
     // At most size bytes of the body that has arrived. While the transfer runs and nothing
     // is there, waits (turning the message loop) up to ChunkWaitMs; empty when nothing came.
     QByteArray GetChunk(int size);
-    // Fetches the whole body of the address (the loop turns while it waits).
+    // Fetches the whole body of the address (the loop turns while it waits); empty when
+    // it did not arrive whole. StatusCode() then tells the answer's status.
     QByteArray OpenURL(const QString& address);
     void Cancel();
 
     // Number and text of the last error (0 and empty when none).
     int ResponseCode() const { return m_responseCode; }
     QString ResponseInfo() const { return m_responseInfo; }
-    // The transfer ended because the connection failed (reset, closed early, timed out),
-    // not because the body was complete; HTTP error statuses do not count.
+    // The transfer ended because the connection failed (reset, closed early, timed out,
+    // a body that does not decode), not because the body was complete; HTTP error
+    // statuses do not count.
     bool EndedBroken() const { return m_endedBroken; }
+    // HTTP status of the last final answer (0 before one arrived).
+    int StatusCode() const { return m_statusCode; }
+    // The body comes with a content coding: its announced length is not the file's.
+    bool BodyEncoded() const;
 
 signals:
     // 0 to 12, see the download window's status texts.
     void StateChanged(int state);
 
 private:
-    QNetworkReply* startGet(const QString& address, const QByteArray& operation,
-                            const QByteArray& data, const QString& requestHeaders);
-    void applyProxy();
-    void watch(QNetworkReply* reply);
-    void onFinished(QNetworkReply* reply);
+    HttpGet* startGet(const QString& address, const QByteArray& operation, const QByteArray& data,
+                      const QString& requestHeaders);
+    void onFinished(HttpGet* get);
     void setState(int state);
 
-    QNetworkAccessManager* m_manager;
-    QPointer<QNetworkReply> m_reply;
+    QPointer<HttpGet> m_get;
     int m_accessType = icUseDefault;
     QString m_proxy;
     int m_remotePort = 80;
@@ -85,6 +88,5 @@ private:
     int m_responseCode = 0;
     QString m_responseInfo;
     bool m_endedBroken = false;
-    qint64 m_bytesReceived = 0;
-    qint64 m_bytesTotal = -1;
+    int m_statusCode = 0;
 };

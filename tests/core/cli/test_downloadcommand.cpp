@@ -90,6 +90,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.lines, (QStringList{"file\t已完成\t5000\t大文件，跳过",
                                          "old.pdf\t已完成\t5\t已存在，跳过"}));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.pdf"});
     }
 
     void cookiesFile_goesIntoSharedJar_data() { methodRows(); }
@@ -135,6 +136,74 @@ private slots:
         QTest::newRow("not http") << QStringList{"ftp://127.0.0.1/x"};
         QTest::newRow("no cookies file")
             << QStringList{"--cookies", "/nonexistent/c.txt", "http://127.0.0.1/x"};
+    }
+
+    void help_printsUsageAndExitsZero_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("download --help") << QStringList{"download", "--help"};
+        QTest::newRow("download -h among others") << QStringList{"download", "--method", "1", "-h"};
+        QTest::newRow("parse-page --help") << QStringList{"parse-page", "--help"};
+        QTest::newRow("detect-type --help") << QStringList{"detect-type", "--help"};
+        QTest::newRow("strip-headers --help") << QStringList{"strip-headers", "--help"};
+        QTest::newRow("cache --help") << QStringList{"cache", "--help"};
+    }
+
+    void help_printsUsageAndExitsZero()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun run = runCli(arguments, 30000);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.contains(arguments.first()));
+        QVERIFY(run.err.isEmpty());
+    }
+
+    void unknownCommandOrOption_exitTwo_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown command") << QStringList{"fetch", "http://127.0.0.1/x"};
+        QTest::newRow("unknown top-level option") << QStringList{"--fast"};
+        QTest::newRow("parse-page option") << QStringList{"parse-page", "--fast", "x.html"};
+        QTest::newRow("detect-type option") << QStringList{"detect-type", "--fast", "x"};
+    }
+
+    void unknownCommandOrOption_exitTwo()
+    {
+        QFETCH(QStringList, arguments);
+        const CliRun run = runCli(arguments, 30000);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!run.err.isEmpty());
+    }
+
+    void folders_usedAsGivenOrRefused_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("colon") << "my:dir" << 0;
+        QTest::newRow("question mark") << "q?d" << 0;
+        QTest::newRow("bar") << "a|b" << 0;
+        QTest::newRow("level of dots") << "x/.../y" << 1;
+    }
+
+    void folders_usedAsGivenOrRefused()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(folder);
+        const Run run =
+            cli({"--method", "1", "--folder", path, site("/dl/file?kind=pdf&size=300")});
+        QCOMPARE(run.exitCode, exitCode);
+        if (exitCode == 0) {
+            QCOMPARE(QFileInfo(QDir(path).filePath("file.pdf")).size(), 300);
+        } else {
+            // A clear line, no abort, and nothing saved anywhere else.
+            QVERIFY(run.errors.contains(QStringLiteral("文件夹名称有误")));
+            QVERIFY(run.lines.isEmpty());
+            QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList{});
+        }
     }
 
     void badArguments_exitTwo()

@@ -76,6 +76,34 @@ private slots:
         QCOMPARE(run.out, expected);
     }
 
+    void parsePage_characterReferences_sameAsTheLivePage()
+    {
+        // The saved page writes the free marker and a title as character references; the
+        // browser's page holds them decoded. Both give the same entries.
+        const QByteArray saved =
+            "<html><body><div class='list_h border'><a href='/soft21.html'>&#39640;&#19968; "
+            "&amp; A</a><span>&#20813;&#36153;</span></div>"
+            "<div class='list_h border'><a href='/soft22.html'>B</a><span>&#x4ED8;&#x8D39;</span>"
+            "</div></body></html>";
+        const QByteArray live = "<html><head></head><body><div class=\"list_h border\"><a "
+                                "href=\"/soft21.html\">高一 &amp; A</a><span>免费</span></div>"
+                                "<div class=\"list_h border\"><a href=\"/soft22.html\">B</a>"
+                                "<span>付费</span></div></body></html>";
+        QStringList outputs;
+        for (const QByteArray& markup : {saved, live}) {
+            QFile page(m_dir.filePath(QStringLiteral("page.htm")));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write(markup);
+            page.close();
+            const CliRun run =
+                runCli(QStringList{page.fileName(), "--url", "http://site.test/", "--uid", "7"});
+            QCOMPARE(run.exitCode, 0);
+            outputs << run.out;
+        }
+        QCOMPARE(outputs[0], "高一&A\t" + Prefix + "21\thttp://site.test/soft21.html\n1\n");
+        QCOMPARE(outputs[1], outputs[0]);
+    }
+
     void parsePage_failures_data()
     {
         QTest::addColumn<QStringList>("arguments");

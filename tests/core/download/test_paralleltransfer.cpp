@@ -63,6 +63,11 @@ class TestParallelTransfer : public QObject
         return names.filter(QStringLiteral(".part"));
     }
 
+    QStringList files() const
+    {
+        return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_site.start()); }
 
@@ -272,6 +277,7 @@ private slots:
         QTest::newRow("reset mid-body") << "/dl/reset" << int(DownloadState::Failed);
         QTest::newRow("nothing at all")
             << "/dl/file?kind=zeros&size=0&nolen=1" << int(DownloadState::Failed);
+        QTest::newRow("error status") << "/dl/missing" << int(DownloadState::Failed);
     }
 
     void fallbackAndResetOutcomes()
@@ -286,7 +292,56 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!road.isLoaded(1), 10000);
         QCOMPARE(int(list.state(1)), state);
         QTest::qWait(50);
-        QCOMPARE(leftovers(), QStringList());
+        // A failure leaves no file at all: no placeholder, no partial body.
+        QCOMPARE(files(),
+                 state == int(DownloadState::Completed) ? QStringList{"row1.pdf"} : QStringList{});
+    }
+
+    void endings_texts_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("sizeText");
+        QTest::addColumn<QString>("percentText");
+        QTest::newRow("body broken off") << "/dl/short"
+                                         << "下载失败"
+                                         << "*";
+        QTest::newRow("404") << "/dl/missing"
+                             << ""
+                             << "HTTP 404";
+    }
+
+    void endings_texts()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, sizeText);
+        QFETCH(QString, percentText);
+        Parallel bench;
+        fill(bench.list, m_dir.path(), 1);
+        DownloadOptions options = bench.engine.options();
+        options.sounds = true;
+        bench.engine.setOptions(options);
+        QSignalSpy sounds(&bench.engine, &DownloadEngine::soundPlayed);
+        start(bench, 1, 1, path);
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
+        QCOMPARE(bench.list.state(1), DownloadState::Failed);
+        QCOMPARE(bench.list.sizeText(1), sizeText);
+        if (percentText != QLatin1String("*"))
+            QCOMPARE(bench.list.percentText(1), percentText);
+        QCOMPARE(sounds.count(), 1);
+        QCOMPARE(sounds.first().at(0).toInt(), 103);
+    }
+
+    void sizeLimit_withoutLength_skipsAndKeepsNothing()
+    {
+        Parallel bench;
+        fill(bench.list, m_dir.path(), 1);
+        bench.setMaxMB(1);
+        start(bench, 1, 1, QStringLiteral("/dl/stream?mb=3&nolen=1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
+        QCOMPARE(bench.list.state(1), DownloadState::Completed);
+        QCOMPARE(bench.list.percentText(1), QStringLiteral("大文件，跳过"));
+        QTest::qWait(50);
+        QCOMPARE(files(), QStringList{});
     }
 
     void unloadAll_stopsEveryElement()
@@ -367,7 +422,7 @@ private slots:
         const QString target = bench.list.fullPath(1);
         start(bench, 1, 1, QStringLiteral("/dl/drip?count=100000&ms=1"));
         QTRY_VERIFY_WITH_TIMEOUT(!bench.list.receivedText(1).isEmpty(), 10000);
-        QVERIFY(QFile::exists(target)); // the name is held while the body arrives
+        QVERIFY(!QFile::exists(target)); // the body goes to a part file until it is whole
         bench.engine.scheduler().stopAllDownloads();
         QCOMPARE(bench.list.state(1), DownloadState::Failed);
         QVERIFY(!QFile::exists(target));

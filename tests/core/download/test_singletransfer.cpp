@@ -288,11 +288,11 @@ private slots:
                                                       << "2000"
                                                       << "40%"
                                                       << "";
-        QTest::newRow("404 page is a web page") << "/dl/missing"
-                                                << "doc" << done << "39"
-                                                << "39"
-                                                << "100%"
-                                                << "a.htm";
+        QTest::newRow("404 page is no file") << "/dl/missing"
+                                             << "doc" << failed << ""
+                                             << ""
+                                             << "HTTP 404"
+                                             << "";
         QTest::newRow("redirect to the login page") << "/dl/tologin"
                                                     << "doc" << done << "*"
                                                     << "*"
@@ -303,11 +303,11 @@ private slots:
                                                           << ""
                                                           << "大文件，跳过"
                                                           << "";
-        QTest::newRow("no length, grows past the limit") << "/dl/stream?mb=12&nolen=1"
-                                                         << "zip" << done << "未知"
-                                                         << "*"
-                                                         << "大文件，跳过"
-                                                         << "a.zip";
+        QTest::newRow("no length, grows past the limit: nothing kept") << "/dl/stream?mb=12&nolen=1"
+                                                                       << "zip" << done << "未知"
+                                                                       << "*"
+                                                                       << "大文件，跳过"
+                                                                       << "";
         QTest::newRow("gzip encoded") << "/dl/gzip"
                                       << "" << done << "*"
                                       << "20000"

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 using namespace FileTypeDetection;
 
 namespace {
@@ -242,14 +244,46 @@ private slots:
     {
         QTemporaryDir dir;
         const QString pdf = writeFile(dir, QStringLiteral("x.bin"), "%PDF-1.4");
-        const QString missing = dir.filePath(QStringLiteral("missing"));
+        const QString text = writeFile(dir, QStringLiteral("y.txt"), "plain words");
         QProcess cli;
         cli.start(QStringLiteral(ZIYUAN_BINARY_DIR "/src/ziyuan-cli"),
-                  {QStringLiteral("detect-type"), pdf, missing});
+                  {QStringLiteral("detect-type"), pdf, text});
         QVERIFY(cli.waitForFinished(30000));
         QCOMPARE(cli.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()),
-                 pdf + QStringLiteral("\tpdf\n") + missing + QStringLiteral("\t\n"));
+                 pdf + QStringLiteral("\tpdf\n") + text + QStringLiteral("\t\n"));
+    }
+
+    void cli_detectTypeOfAFileItCannotRead_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("unreadable") << "unreadable";
+    }
+
+    void cli_detectTypeOfAFileItCannotRead()
+    {
+        QFETCH(QString, what);
+        if (what == QLatin1String("unreadable") && ::geteuid() == 0)
+            QSKIP("root reads any file");
+        QTemporaryDir dir;
+        const QString pdf = writeFile(dir, QStringLiteral("x.bin"), "%PDF-1.4");
+        QString bad = dir.filePath(what);
+        if (what == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(bad));
+        if (what == QLatin1String("unreadable")) {
+            bad = writeFile(dir, what, "%PDF-1.4");
+            QVERIFY(QFile::setPermissions(bad, QFile::WriteOwner));
+        }
+        QProcess cli;
+        cli.start(QStringLiteral(ZIYUAN_BINARY_DIR "/src/ziyuan-cli"),
+                  {QStringLiteral("detect-type"), bad, pdf});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 1);
+        // The readable file is still typed; the other gets an error line, not an empty type.
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()), pdf + QStringLiteral("\tpdf\n"));
+        QVERIFY(QString::fromUtf8(cli.readAllStandardError()).contains(bad));
     }
 };
 

@@ -68,18 +68,18 @@ private slots:
                                             << "{root}/a/b" << false;
         QTest::newRow("backslashes") << "{root}\\c\\d"
                                      << "{root}/c/d" << false;
-        QTest::newRow("levels cleaned") << "{root}/e:f/g?h"
-                                        << "{root}/ef/gh" << false;
+        QTest::newRow("levels legal here kept as given") << "{root}/e:f/g?h/a|b/.hidden"
+                                                         << "{root}/e:f/g?h/a|b/.hidden" << false;
         QTest::newRow("chinese levels") << QStringLiteral("{root}/中文 资料/第1章/")
                                         << QStringLiteral("{root}/中文 资料/第1章") << false;
         QTest::newRow("existing") << "{root}"
                                   << "{root}" << false;
         QTest::newRow("empty level stops quietly") << "{root}/x//y"
                                                    << "{root}/x" << false;
-        QTest::newRow("forbidden-only level") << "{root}/x/**/y"
-                                              << "{root}/x" << true;
+        QTest::newRow("level of dots only") << "{root}/x/.../y"
+                                            << "" << true;
         QTest::newRow("parent level") << "{root}/x/../y"
-                                      << "{root}/x" << true;
+                                      << "" << true;
         QTest::newRow("empty server") << "\\\\\\share"
                                       << "" << true;
         QTest::newRow("server path") << "\\\\server\\share\\a"
@@ -87,7 +87,7 @@ private slots:
         QTest::newRow("empty") << ""
                                << "" << false;
         QTest::newRow("1000-character level")
-            << "{root}/" + QString(1000, 'x') << "{root}/" + QString(239, 'x') << false;
+            << "{root}/" + QString(1000, 'x') << "{root}/" + QString(255, 'x') << false;
     }
 
     void createFolderPath_cases()

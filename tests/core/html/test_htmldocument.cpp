@@ -142,29 +142,44 @@ private slots:
         QCOMPARE(doc.getElementById("root").innerText(), expected);
     }
 
-    void outerHTML_isTheElementsMarkup_data()
+    void outerHTML_isTheBrowsersSerialization_data()
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("expected");
         QTest::newRow("closed") << "<p>x<div id=a class=c>t<b>u</b></div>y"
                                 << "a"
-                                << "<div id=a class=c>t<b>u</b></div>";
+                                << "<div id=\"a\" class=\"c\">t<b>u</b></div>";
         QTest::newRow("implied end") << "<ul><li id=a>one<li>two</ul>"
                                      << "a"
-                                     << "<li id=a>one";
+                                     << "<li id=\"a\">one</li>";
         QTest::newRow("unclosed at end") << "<div id=a>tail"
                                          << "a"
-                                         << "<div id=a>tail";
-        QTest::newRow("void") << "<img id=a src=x>after"
+                                         << "<div id=\"a\">tail</div>";
+        QTest::newRow("void") << "<IMG id=a SRC=x>after"
                               << "a"
-                              << "<img id=a src=x>";
+                              << "<img id=\"a\" src=\"x\">";
         QTest::newRow("chinese") << "<span id=a>免费</span>"
                                  << "a"
-                                 << "<span id=a>免费</span>";
+                                 << "<span id=\"a\">免费</span>";
+        QTest::newRow("character references decoded")
+            << "<span id=a>&#20813;&#x8D39;&amp;&lt;&copy;</span>"
+            << "a"
+            << "<span id=\"a\">免费&amp;&lt;©</span>";
+        QTest::newRow("no-break space and quotes")
+            << "<span id=a title='say \"hi\" &amp; go'>a&nbsp;b\"</span>"
+            << "a"
+            << "<span id=\"a\" title=\"say &quot;hi&quot; &amp; go\">a&nbsp;b\"</span>";
+        QTest::newRow("script text as it is")
+            << "<div id=a><script>if (a < b && c) x();</script></div>"
+            << "a"
+            << "<div id=\"a\"><script>if (a < b && c) x();</script></div>";
+        QTest::newRow("comment") << "<div id=a><!-- note --></div>"
+                                 << "a"
+                                 << "<div id=\"a\"><!-- note --></div>";
     }
 
-    void outerHTML_isTheElementsMarkup()
+    void outerHTML_isTheBrowsersSerialization()
     {
         QFETCH(QString, html);
         QFETCH(QString, id);
@@ -206,10 +221,12 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::newRow("plain") << "<span>免费</span>" << true;
         QTest::newRow("spaces and line breaks") << "<span>\r\n  免费 \n</span>" << true;
-        QTest::newRow("nbsp any case") << "<span>&NBSP;免费&nbsp;</span>" << true;
+        QTest::newRow("no-break spaces")
+            << QString("<span>&nbsp;免费") + QChar(0xa0) + "</span>" << true;
         QTest::newRow("tab and nul") << QString("<span>\t免费") + QChar(0) + "</span>" << true;
-        QTest::newRow("nbsp split by space is removed after spaces")
-            << "<span>&nb sp;免费</span>" << true;
+        QTest::newRow("text that reads like a reference stays text")
+            << "<span>&amp;nbsp;免费</span>" << false;
+        QTest::newRow("references of the marker") << "<span>&#20813;&#36153;</span>" << true;
         QTest::newRow("other text inside") << "<span>免费下载</span>" << false;
         QTest::newRow("absent") << "<span>付费</span>" << false;
     }
@@ -286,6 +303,7 @@ private slots:
             << QString("<a>") + QChar(1) + QChar(0) + QChar(0xfffe) + "</a>" << 1;
         QTest::newRow("lone surrogate") << QString("<a>") + QChar(0xd800) + "</a>" << 1;
         QTest::newRow("deep nesting") << QString("<div>").repeated(5000) + "<a>x</a>" << 1;
+        QTest::newRow("unclosed links") << QString("<a href=x>y").repeated(3000) << 3000;
     }
 
     void badMarkup_parsesWithoutCrash()
@@ -302,6 +320,47 @@ private slots:
             link.href();
         }
         doc.documentElement().innerText();
+    }
+
+    void deepMarkup_keptToTheBrowsersDepth_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<QString>("close");
+        QTest::newRow("nested blocks") << "<div>"
+                                       << "</div>";
+        QTest::newRow("unclosed inline elements") << "<span>"
+                                                  << "";
+        QTest::newRow("unclosed formatting elements") << "<b>"
+                                                      << "";
+        QTest::newRow("formatting elements apart") << "<i class=%1>"
+                                                   << "";
+    }
+
+    void deepMarkup_keptToTheBrowsersDepth()
+    {
+        QFETCH(QString, open);
+        QFETCH(QString, close);
+        // 100,000 levels (over 1 MB of markup): the parser would need minutes without a limit.
+        QString html = QStringLiteral("<html><body><p id=top>");
+        for (int i = 0; i < 100000; ++i)
+            html += open.contains(QLatin1String("%1")) ? open.arg(i) : open;
+        html += QStringLiteral("<a id=deep href=/x>deep &amp; free</a>");
+        html += close.repeated(100000);
+        html += QStringLiteral("<a id=after href=/y>after</a></body></html>");
+        const HtmlDocument doc = HtmlDocument::parse(html, PageUrl);
+
+        // Elements beyond the depth are kept as siblings, with their text and what follows.
+        QCOMPARE(doc.getElementById(QStringLiteral("deep")).href(),
+                 QStringLiteral("http://site.test/x"));
+        QCOMPARE(doc.getElementById(QStringLiteral("deep")).innerText(),
+                 QStringLiteral("deep & free"));
+        QCOMPARE(doc.getElementById(QStringLiteral("after")).href(),
+                 QStringLiteral("http://site.test/y"));
+        int depth = 0;
+        for (HtmlElement e = doc.getElementsByTagName(QStringLiteral("*")).last(); !e.isNull();
+             e = e.parentElement())
+            ++depth;
+        QVERIFY(depth <= 520);
     }
 
     void largePage_allElementsFound()

@@ -1,4 +1,5 @@
 #include "core/base/clock.h"
+#include "core/files/partfile.h"
 #include "core/net/downloader.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
@@ -59,8 +60,8 @@ private slots:
         QSignalSpy error(&control, &Downloader::DownloadError);
         control.BeginDownload(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=300000")), target,
                               QStringLiteral("http://referer/"));
-        // The two-byte placeholder claims the name at once.
-        QCOMPARE(contents(target), QByteArray("\x01\x00", 2));
+        // Nothing claims the target's name before the whole body is there.
+        QVERIFY(!QFile::exists(target));
 
         QVERIFY(complete.wait(10000));
         QCOMPARE(complete.first().value(0).toLongLong(), 300000);
@@ -118,7 +119,7 @@ private slots:
         QCOMPARE(error.first().value(0).toString(), QStringLiteral("无法下载"));
         QCOMPARE(error.first().value(1).toString(), target);
         QCOMPARE(complete.count(), 0);
-        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("empty.bin")}); // the placeholder
+        QCOMPARE(filesIn(dir), QStringList{});
     }
 
     void brokenFirstRead_fallbackFetchesAgain()
@@ -138,19 +139,73 @@ private slots:
         QCOMPARE(filesIn(dir), QStringList{QStringLiteral("flaky.pdf")});
     }
 
-    void resetMidBody_completesShortOfTotal()
+    void brokenBody_failsAndLeavesNothing_data()
     {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("reset mid-body") << "/dl/reset";
+        QTest::newRow("closed short of its length") << "/dl/short";
+    }
+
+    void brokenBody_failsAndLeavesNothing()
+    {
+        QFETCH(QString, path);
         QTemporaryDir dir;
-        const QString target = dir.filePath(QStringLiteral("reset.bin"));
+        const QString target = dir.filePath(QStringLiteral("broken.bin"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
         Downloader control;
         QSignalSpy complete(&control, &Downloader::DownloadComplete);
-        control.BeginDownload(m_site.url(QStringLiteral("/dl/reset")), target);
+        QSignalSpy error(&control, &Downloader::DownloadError);
+        control.BeginDownload(m_site.url(path), target);
+        QVERIFY(error.wait(10000));
+        QCOMPARE(error.first().value(0).toString(), QStringLiteral("下载失败"));
+        QCOMPARE(complete.count(), 0);
+        QCOMPARE(contents(target), QByteArray("old")); // what was there stays as it was
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("broken.bin")});
+    }
+
+    void errorStatus_isNoFile_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("404") << "/dl/missing"
+                             << "HTTP 404";
+        QTest::newRow("500") << "/parallel/status/500/x?body=oops"
+                             << "HTTP 500";
+    }
+
+    void errorStatus_isNoFile()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, description);
+        QTemporaryDir dir;
+        Downloader control;
+        QSignalSpy error(&control, &Downloader::DownloadError);
+        control.BeginDownload(m_site.url(path), dir.filePath(QStringLiteral("e.htm")));
+        QVERIFY(error.wait(10000));
+        QCOMPARE(error.first().value(0).toString(), description);
+        QCOMPARE(Downloader::httpStatusOf(description), description.mid(5).toInt());
+        QCOMPARE(filesIn(dir), QStringList{});
+    }
+
+    void keepBody_ownerPlacesTheWholeBody()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("kept.pdf"));
+        Downloader control;
+        control.setKeepBody(true);
+        QSignalSpy complete(&control, &Downloader::DownloadComplete);
+        control.BeginDownload(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=5000")), target);
         QVERIFY(complete.wait(10000));
-        const qint64 read = complete.first().value(0).toLongLong();
-        QCOMPARE(complete.first().value(1).toLongLong(), 10000);
-        QVERIFY(read > 0 && read < 10000);
-        QCOMPARE(contents(target).size(), read);
-        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("reset.bin")});
+        QVERIFY(!QFile::exists(target));
+        std::unique_ptr<PartFile> body = control.takeBody();
+        QVERIFY(body);
+        QCOMPARE(body->size(), 5000);
+        QVERIFY(contents(body->path()).startsWith("%PDF-"));
+        QCOMPARE(body->placeAt(target, false), PartFile::Placement::Placed);
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("kept.pdf")});
     }
 
     void stall_timesOutAfter300SecondsWithoutData()
@@ -178,7 +233,7 @@ private slots:
             QCOMPARE(error.count(), 1);
         }
         Clock::setInstance(nullptr);
-        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("stall.bin")});
+        QCOMPARE(filesIn(dir), QStringList{});
     }
 
     void dataStillFlowing_isNotAStall()
@@ -211,7 +266,7 @@ private slots:
             QVERIFY(progress.wait(10000));
             QCOMPARE(control.CancelAsyncRead(), false);
         }
-        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("gone.bin")});
+        QCOMPARE(filesIn(dir), QStringList{});
     }
 
     void unwritableFolder_cannotDownload()
