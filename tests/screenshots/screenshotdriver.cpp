@@ -6,6 +6,7 @@
 #include "core/base/messageloop.h"
 #include "core/base/runtimesetup.h"
 #include "core/base/settingscatalogue.h"
+#include "gui/dialogs/savefolderdialog.h"
 #include "gui/platform/guisetup.h"
 #include "gui/platform/webbrowser.h"
 #include "gui/platform/windowregistry.h"
@@ -153,12 +154,19 @@ int main(int argc, char* argv[])
         {QStringLiteral("10-download"),
          [] { trigger(WindowKey::Search, "openDownloadWindowAction"); },
          [] { return registered(WindowKey::Download); }, [](QWidget*) {}},
-        {QStringLiteral("11-save-folder"), [] { trigger(WindowKey::Download, "saveFolderAction"); },
+        {QStringLiteral("11-save-folder"),
+         [] {
+             SaveFolderDialog::choose(registered(WindowKey::Download),
+                                      {QDir::homePath() + QStringLiteral("/12345/"), false});
+         },
          modalDialog, rejectDialog},
         {QStringLiteral("12-url-replace"), [] { trigger(WindowKey::Download, "urlReplaceAction"); },
          modalDialog, rejectDialog},
         {QStringLiteral("13-download-login"),
-         [] { trigger(WindowKey::Download, "showLoginPanelAction"); },
+         [] {
+             if (QWidget* window = registered(WindowKey::Download))
+                 window->findChild<QPushButton*>(QStringLiteral("webLoginButton"))->click();
+         },
          [] { return registered(WindowKey::Download); }, [](QWidget*) {}},
         {QStringLiteral("14-word-tool"), [] { trigger(WindowKey::Search, "openWordToolAction"); },
          [] { return registered(WindowKey::WordTool); }},
