@@ -20,11 +20,10 @@
 
 namespace {
 
-// The end of the run is noticed this quickly; a progress line is written every second.
+// Rows that end without a transfer (skipped) are noticed this quickly; a progress line is
+// written every second.
 constexpr int kWatchMs = 100;
 constexpr int kProgressEvery = 10;
-// A little later than at once, so the pause after the last transfer has begun.
-constexpr int kQuickTickMs = 50;
 
 struct Options
 {
@@ -224,17 +223,6 @@ int run(const QStringList& arguments)
         list.add(address, name, type, options.folder, options.referer);
     }
 
-    scheduler.startDownloads();
-    // Without a window nobody watches the ticks: the first row starts at once, and the next
-    // ones as soon as a transfer ends, instead of a scheduler tick later.
-    const auto tickSoon = [&scheduler] {
-        QTimer::singleShot(kQuickTickMs, &scheduler, [&scheduler] {
-            if (scheduler.isRunning())
-                scheduler.schedulerTick();
-        });
-    };
-    tickSoon();
-    QObject::connect(&downloads, &DownloadEngine::transferEnded, &scheduler, tickSoon);
     QEventLoop loop;
     // Ctrl-C and SIGTERM stop the transfers in order: no partial file stays behind.
     InterruptWatcher interrupts;
@@ -242,17 +230,29 @@ int run(const QStringList& arguments)
         scheduler.stopAllDownloads();
         loop.quit();
     });
+    bool ended = false;
+    const auto endIfFinished = [&] {
+        if (ended || !list.allFinished() || downloads.transferring())
+            return false;
+        ended = true;
+        err << progressLine(list) << '\n';
+        err.flush();
+        loop.quit();
+        return true;
+    };
+    // The run ends with its last transfer, not a watch tick later.
+    QObject::connect(&downloads, &DownloadEngine::transferEnded, &loop, endIfFinished);
+    scheduler.startDownloads();
     QTimer watch;
     watch.setInterval(kWatchMs);
     int watched = 0;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        const bool done = list.allFinished() && !downloads.transferring();
-        if (++watched % kProgressEvery == 0 || done) {
+        if (endIfFinished() || ended)
+            return;
+        if (++watched % kProgressEvery == 0) {
             err << progressLine(list) << '\n';
             err.flush();
         }
-        if (done)
-            loop.quit();
     });
     watch.start();
     loop.exec();

@@ -22,6 +22,16 @@ DownloadScheduler::DownloadScheduler(DownloadList& list, DownloadSession& sessio
     m_tick.setInterval(1000);
     m_supervisor.setInterval(1000);
     connect(&m_tick, &QTimer::timeout, this, &DownloadScheduler::schedulerTick);
+    // Rows start as soon as the downloads are switched on and as soon as a slot is free
+    // again, not a tick later; the tick still retries what could not start then.
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, [this] {
+        if (isRunning())
+            schedulerTick();
+    });
+    connect(&m_single, &TransferRoad::finished, &m_soon, qOverload<>(&QTimer::start));
+    connect(&m_parallel, &TransferRoad::finished, &m_soon, qOverload<>(&QTimer::start));
     connect(&m_supervisor, &QTimer::timeout, this, &DownloadScheduler::supervisorTick);
 }
 
@@ -29,10 +39,13 @@ void DownloadScheduler::setRunning(bool running)
 {
     if (running == isRunning())
         return;
-    if (running)
+    if (running) {
         m_tick.start();
-    else
+        m_soon.start();
+    } else {
         m_tick.stop();
+        m_soon.stop();
+    }
     emit runningChanged(running);
 }
 
@@ -175,7 +188,9 @@ void DownloadScheduler::schedulerTick()
     }
     m_session.targets.prune([this](int rowId) { return m_list.positionOf(rowId) != 0; });
     const double now = Clock::instance().secondsSinceMidnight();
-    if (std::fabs(double(m_session.lastTransferTime) - now) <= m_options.pauseSeconds)
+    // Without a pause the next row may start in the very moment the last one ended.
+    if (m_options.pauseSeconds >= 0 &&
+        std::fabs(double(m_session.lastTransferTime) - now) <= m_options.pauseSeconds)
         return;
     if (m_options.method == 1)
         startSingle();

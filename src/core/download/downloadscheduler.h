@@ -83,4 +83,5 @@ private:
     TransferRoad& m_parallel;
     QTimer m_tick;       // starts rows
     QTimer m_supervisor; // end of list and automatic options
+    QTimer m_soon;       // a tick at the next turn of the event loop
 };

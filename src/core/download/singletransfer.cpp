@@ -260,7 +260,15 @@ TransferStatus SingleTransfer::chunkedTransfer(PartFile& body, const Response& r
 
     qint64 stallStart = nowMs();
     qint64 lastGrowth = 0;
+    qint64 lastShown = 0;
+    m_lastProgressMs = stallStart;
+    // However the transfer ends, the row shows what had arrived by then.
+    const auto showLast = [&] {
+        if (body.size() != lastShown)
+            reportProgress(body.size(), expected);
+    };
     const auto fail = [&](TransferStatus status, const QString& why) {
+        showLast();
         m_inet.Cancel();
         body.discard();
         result.errorText = why;
@@ -268,7 +276,7 @@ TransferStatus SingleTransfer::chunkedTransfer(PartFile& body, const Response& r
     };
 
     for (;;) {
-        const QByteArray chunk = m_inet.GetChunk(kChunkBytes);
+        const QByteArray chunk = m_inet.GetChunk(kReadBytes);
         turnLoop();
         if (!body.write(chunk))
             return fail(TransferStatus::Broken, body.errorString());
@@ -277,7 +285,11 @@ TransferStatus SingleTransfer::chunkedTransfer(PartFile& body, const Response& r
         if (written > lastGrowth) {
             lastGrowth = written;
             stallStart = nowMs();
-            reportProgress(written, expected);
+            if (stallStart - m_lastProgressMs >= kProgressIntervalMs) {
+                m_lastProgressMs = stallStart;
+                lastShown = written;
+                reportProgress(written, expected);
+            }
         }
 
         // The stop command clears the flag and cancels the control; what has arrived
@@ -292,6 +304,7 @@ TransferStatus SingleTransfer::chunkedTransfer(PartFile& body, const Response& r
         }
         if (expected < 0 && m_job.exceedsSizeLimit(written)) {
             // Without a length the limit is seen only now; nothing of it is kept.
+            showLast();
             m_inet.Cancel();
             body.discard();
             return TransferStatus::SkippedTooLarge;
@@ -302,6 +315,7 @@ TransferStatus SingleTransfer::chunkedTransfer(PartFile& body, const Response& r
 
     if (expected > 0 && body.size() != expected)
         return fail(TransferStatus::Broken, QStringLiteral("the body is not of its length"));
+    showLast();
     result.bytesReceived = body.size();
     result.bytesExpected = expected;
     return TransferStatus::Completed;

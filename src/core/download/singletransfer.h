@@ -18,8 +18,8 @@ struct InetConnection
 };
 
 // The single-transfer road: one job at a time over the transfer control, the body written
-// in 2048-byte pieces to a part file beside the target while the message loop turns, and
-// given the target's name only once it is whole. It has one slot and answers through the
+// as it arrives to a part file beside the target while the message loop turns, and given
+// the target's name only once it is whole. It has one slot and answers through the
 // road's signals; the engine applies them to the row.
 class SingleTransfer final : public TransferRoad
 {
@@ -27,7 +27,10 @@ class SingleTransfer final : public TransferRoad
     Q_DISABLE_COPY_MOVE(SingleTransfer)
 
 public:
-    static constexpr int kChunkBytes = 2048;
+    // Most taken from the control at once: whatever has arrived, in one write.
+    static constexpr int kReadBytes = 1024 * 1024;
+    // Progress is shown this often (and at the end), not for every piece.
+    static constexpr qint64 kProgressIntervalMs = 100;
     static constexpr int kHeaderWaitSeconds = 30;
     static constexpr int kStallSeconds = 120;
 
@@ -75,4 +78,5 @@ private:
     // The job under way; its folder, name and type follow the target as it is settled.
     TransferJob m_job;
     qint64 m_lastTurnMs = 0;
+    qint64 m_lastProgressMs = 0;
 };

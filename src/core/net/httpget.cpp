@@ -6,11 +6,16 @@
 
 #include <QNetworkCookie>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
 // Room beyond the reader's limit for one piece read from the connection.
 constexpr qint64 kPieceRoom = 256 * 1024;
+// Bytes taken from the connection in one go before the event loop gets its turn again: a
+// sender faster than the disk would otherwise keep the thread (and the other transfers,
+// timers and clicks) waiting for as long as it keeps sending.
+constexpr qint64 kPumpBudgetBytes = 512 * 1024;
 
 bool isRedirectStatus(int status)
 {
@@ -42,7 +47,7 @@ void HttpGet::start(const Request& request)
     m_retried = false;
     // Room for what the reader may leave unread, kept for the whole transfer.
     m_buffer.resize(0);
-    m_buffer.reserve(qsizetype(qMin(m_bufferLimit, kDefaultBufferBytes)) + kPieceRoom);
+    m_buffer.reserve(bufferRoom());
     m_readPos = 0;
     m_held = false;
     m_running = true;
@@ -83,6 +88,7 @@ void HttpGet::startHop()
     m_receiving = false;
     m_answered = false;
     m_held = false;
+    m_pumpQueued = false;
 
     const QString scheme = m_url.scheme().toLower();
     const bool tls = scheme == QLatin1String("https");
@@ -176,10 +182,22 @@ void HttpGet::onConnected()
 void HttpGet::pump()
 {
     QPointer<HttpGet> alive(this);
+    m_pumpQueued = false;
+    qint64 taken = 0;
     while (m_stream && !m_held) {
+        if (taken >= kPumpBudgetBytes) {
+            // The rest comes on the next turn of the event loop.
+            m_pumpQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                if (m_pumpQueued)
+                    pump();
+            });
+            return;
+        }
         const QByteArray bytes = m_stream->read(m_bufferLimit);
         if (bytes.isEmpty())
             break;
+        taken += bytes.size();
         if (!process(bytes) || !alive)
             return;
     }
@@ -194,8 +212,11 @@ bool HttpGet::process(const QByteArray& bytes)
     const qint64 before = bytesAvailable();
     qsizetype used = 0;
     while (used < bytes.size()) {
+        // A body sent as it is goes straight to the reader's buffer.
+        const bool direct = m_decoder && m_decoder->isIdentity();
         QByteArray body;
-        used += m_parser.feed(bytes.constData() + used, bytes.size() - used, &body);
+        used += m_parser.feed(bytes.constData() + used, bytes.size() - used,
+                              direct ? &m_buffer : &body);
         if (m_parser.failed()) {
             finish(Error::BadResponse, m_parser.failure());
             return false;
@@ -350,6 +371,13 @@ QByteArray HttpGet::read(qint64 max)
     const qint64 take = qMin(max, bytesAvailable());
     if (take <= 0)
         return {};
+    if (m_readPos == 0 && take == m_buffer.size() && take >= kPieceRoom) {
+        // All of a large buffer: handed over without a copy; the buffer starts afresh.
+        QByteArray piece = std::exchange(m_buffer, QByteArray());
+        m_buffer.reserve(bufferRoom());
+        holdOrResume();
+        return piece;
+    }
     const QByteArray piece = m_buffer.mid(m_readPos, qsizetype(take));
     m_readPos += qsizetype(take);
     if (m_readPos == m_buffer.size()) {
@@ -361,6 +389,11 @@ QByteArray HttpGet::read(qint64 max)
     }
     holdOrResume();
     return piece;
+}
+
+qsizetype HttpGet::bufferRoom() const
+{
+    return qsizetype(qMin(m_bufferLimit, kDefaultBufferBytes) + kPieceRoom);
 }
 
 void HttpGet::holdOrResume()

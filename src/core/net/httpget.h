@@ -103,6 +103,7 @@ private:
     void finish(Error error, const QString& why);
     void dropStream();
     void holdOrResume();
+    qsizetype bufferRoom() const;
 
     Request m_request;
     QUrl m_url;
@@ -114,6 +115,7 @@ private:
     qsizetype m_readPos = 0;
     qint64 m_bufferLimit = kDefaultBufferBytes;
     bool m_held = false;
+    bool m_pumpQueued = false; // the connection still has bytes for the next turn
     bool m_running = false;
     bool m_finished = false;
     bool m_hasHeaders = false;

@@ -179,6 +179,11 @@ void LoginPanel::openLoginPage()
         return;
     QPointer<LoginPanel> self(this);
     m_browseButton->setEnabled(false);
+    // A page still loading (the blank one the panel opens with) would otherwise finish
+    // during the wait for this one and end that wait too early.
+    MessageLoop::waitFor([&] { return !self || !m_browser->Busy(); }, kPageWaitMs);
+    if (!self)
+        return;
     m_loginWait = true;
     m_browser->Navigate(address);
     MessageLoop::turn(0);
