@@ -3,18 +3,12 @@
 #include "core/base/clock.h"
 #include "core/base/messageloop.h"
 #include "core/files/partfile.h"
-#include "core/net/httpget.h"
 #include "core/net/inetcontrol.h"
 
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <utility>
-
-namespace {
-// What the connection may hold in memory for one transfer before the disk catches up.
-constexpr qint64 kReadBufferBytes = 1024 * 1024;
-} // namespace
 
 Downloader::Downloader(QObject* parent) : QObject(parent)
 {
@@ -91,15 +85,26 @@ void Downloader::BeginDownload(const QString& address, const QString& savePath, 
         return;
     }
 
-    auto* get = new HttpGet(this);
-    m_get = get;
-    get->setBufferLimit(kReadBufferBytes);
-    connect(get, &HttpGet::headersReceived, this, &Downloader::onHeaders);
-    connect(get, &HttpGet::readyRead, this, &Downloader::onReadyRead);
-    connect(get, &HttpGet::finished, this, &Downloader::onReadFinished);
-    HttpGet::Request request;
-    request.url = QUrl(m_address);
-    get->start(request);
+    m_fetchBody = std::make_shared<BodyFetch::Body>();
+    m_fetchBody->part = std::move(m_part);
+    m_fetch = BodyFetch::create(m_fetchBody);
+    const quint64 number = ++m_fetchNumber;
+    const auto current = [this, number] { return m_fetch && number == m_fetchNumber; };
+    connect(m_fetch, &BodyFetch::headersArrived, this,
+            [this, current](int status, qint64 length, bool encoded) {
+                if (current())
+                    onHeaders(status, length, encoded);
+            });
+    connect(m_fetch, &BodyFetch::bytesArrived, this, [this, current](qint64 total) {
+        if (current())
+            onBytesArrived(total);
+    });
+    connect(m_fetch, &BodyFetch::ended, this,
+            [this, current](bool whole, bool writeFailed, qint64 total) {
+                if (current())
+                    onReadEnded(whole, writeFailed, total);
+            });
+    m_fetch->begin(m_address);
 }
 
 bool Downloader::watchdogActive() const
@@ -114,13 +119,14 @@ std::unique_ptr<PartFile> Downloader::takeBody()
 
 void Downloader::stopRead()
 {
-    if (!m_get)
+    if (!m_fetch)
         return;
-    HttpGet* get = m_get;
-    m_get = nullptr;
-    get->disconnect(this);
-    get->abort();
-    get->deleteLater();
+    m_fetch->disconnect(this);
+    m_fetch->deleteLater();
+    m_fetch = nullptr;
+    // Writing stops now; a part file the fetch still held goes with it.
+    const QMutexLocker locker(&m_fetchBody->mutex);
+    m_fetchBody->part.reset();
 }
 
 bool Downloader::CancelAsyncRead()
@@ -133,11 +139,8 @@ bool Downloader::CancelAsyncRead()
     return false;
 }
 
-void Downloader::onHeaders()
+void Downloader::onHeaders(int status, qint64 contentLength, bool encoded)
 {
-    if (!m_get)
-        return;
-    const int status = m_get->status();
     if (status >= 400) {
         // An error page is not the file, whatever it holds.
         stopRead();
@@ -146,24 +149,14 @@ void Downloader::onHeaders()
         return;
     }
     // A coded body's length is that of the coded bytes, not of the file.
-    const qint64 length = m_get->contentLength();
-    m_announcedLength = length > 0 && !m_get->isEncoded() ? length : 0;
+    m_announcedLength = contentLength > 0 && !encoded ? contentLength : 0;
 }
 
-void Downloader::onReadyRead()
+void Downloader::onBytesArrived(qint64 total)
 {
-    if (!m_get || !m_part)
+    if (!m_fetch || total <= m_bytesArrived)
         return;
-    const QByteArray data = m_get->read(m_get->bytesAvailable());
-    if (data.isEmpty())
-        return;
-    m_bytesArrived += data.size();
-    if (!m_part->write(data)) {
-        stopRead();
-        m_part.reset();
-        finishWithError(brokenText());
-        return;
-    }
+    m_bytesArrived = total;
     // Progress is known only against an announced length; without one the owner hears of
     // the bytes that came, for its size limit.
     if (m_announcedLength < 1) {
@@ -181,16 +174,23 @@ void Downloader::onReadyRead()
     emit DownloadProgress(m_bytesRead, m_bytesExpected, m_savePath);
 }
 
-void Downloader::onReadFinished()
+void Downloader::onReadEnded(bool whole, bool writeFailed, qint64 total)
 {
-    if (!m_get)
-        return;
     QPointer<Downloader> alive(this);
-    onReadyRead(); // may end in the owner unloading this control
-    if (!alive || !m_get)
+    onBytesArrived(total); // may end in the owner unloading this control
+    if (!alive || !m_fetch)
         return;
-    const bool whole = m_get->error() == HttpGet::Error::None;
+    {
+        // The fetch is done with the part file: it comes back here.
+        const QMutexLocker locker(&m_fetchBody->mutex);
+        m_part = std::move(m_fetchBody->part);
+    }
     stopRead();
+    if (writeFailed) {
+        m_part.reset();
+        finishWithError(brokenText());
+        return;
+    }
     const qint64 arrived = m_part ? m_part->size() : 0;
 
     // The whole body arrived: it is the file, with or without an announced length.

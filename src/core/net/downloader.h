@@ -1,20 +1,22 @@
 #pragma once
 
+#include "core/net/bodyfetch.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <memory>
 
-class HttpGet;
 class InetControl;
 class PartFile;
 class QTimer;
 
 // Invisible control that downloads one address into one file in the background and reports
 // progress, completion and failure by events. The body is streamed to a part file beside
-// the target and becomes the target only when it arrived whole, so memory stays flat for
-// any size and no partial or placeholder file is ever left under the target's name.
+// the target (on the transfer thread, see BodyFetch) and becomes the target only when it
+// arrived whole, so memory stays flat for any size and no partial or placeholder file is
+// ever left under the target's name.
 class Downloader final : public QObject
 {
     Q_OBJECT
@@ -67,9 +69,9 @@ signals:
     void BodyGrew(qint64 bytesArrived, const QString& savePath);
 
 private:
-    void onHeaders();
-    void onReadyRead();
-    void onReadFinished();
+    void onHeaders(int status, qint64 contentLength, bool encoded);
+    void onBytesArrived(qint64 total);
+    void onReadEnded(bool whole, bool writeFailed, qint64 total);
     void onWatchdogTick();
     bool completeWithBody(qint64 bytesRead, qint64 bytesExpected);
     void runFallback();
@@ -82,7 +84,9 @@ private:
     InetControl* m_fallback = nullptr; // fetches the whole body when streaming gave nothing
     QString m_address;
     QString m_savePath;
-    QPointer<HttpGet> m_get;
+    BodyFetch* m_fetch = nullptr;
+    std::shared_ptr<BodyFetch::Body> m_fetchBody; // the part file while the fetch writes it
+    quint64 m_fetchNumber = 0; // events of an earlier fetch still queued are ignored
     std::unique_ptr<PartFile> m_part;
     bool m_keepBody = false;
     // The length the server announced for the file, 0 when it announced none.

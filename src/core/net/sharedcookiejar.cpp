@@ -14,8 +14,33 @@ SharedCookieJar::SharedCookieJar(QObject* parent) : QNetworkCookieJar(parent)
 {
 }
 
+QList<QNetworkCookie> SharedCookieJar::cookiesForUrl(const QUrl& url) const
+{
+    const QMutexLocker locker(&m_lock);
+    return QNetworkCookieJar::cookiesForUrl(url);
+}
+
+bool SharedCookieJar::setCookiesFromUrl(const QList<QNetworkCookie>& cookieList, const QUrl& url)
+{
+    const QMutexLocker locker(&m_lock);
+    return QNetworkCookieJar::setCookiesFromUrl(cookieList, url);
+}
+
+QList<QNetworkCookie> SharedCookieJar::cookies() const
+{
+    const QMutexLocker locker(&m_lock);
+    return allCookies();
+}
+
+bool SharedCookieJar::updateCookie(const QNetworkCookie& cookie)
+{
+    const QMutexLocker locker(&m_lock);
+    return QNetworkCookieJar::updateCookie(cookie);
+}
+
 bool SharedCookieJar::insertCookie(const QNetworkCookie& cookie)
 {
+    const QMutexLocker locker(&m_lock);
     bool inserted = false;
     {
         const QScopedValueRollback<bool> inInsert(m_inInsert, true);
@@ -28,6 +53,7 @@ bool SharedCookieJar::insertCookie(const QNetworkCookie& cookie)
 
 bool SharedCookieJar::deleteCookie(const QNetworkCookie& cookie)
 {
+    const QMutexLocker locker(&m_lock);
     const bool deleted = QNetworkCookieJar::deleteCookie(cookie);
     if (deleted && !m_fromOutside && !m_inInsert)
         emit changedByTransfer(cookie, true);
@@ -36,12 +62,14 @@ bool SharedCookieJar::deleteCookie(const QNetworkCookie& cookie)
 
 void SharedCookieJar::adoptExternal(const QNetworkCookie& cookie)
 {
+    const QMutexLocker locker(&m_lock);
     const QScopedValueRollback<bool> fromOutside(m_fromOutside, true);
     QNetworkCookieJar::insertCookie(cookie);
 }
 
 void SharedCookieJar::dropExternal(const QNetworkCookie& cookie)
 {
+    const QMutexLocker locker(&m_lock);
     const QScopedValueRollback<bool> fromOutside(m_fromOutside, true);
     QNetworkCookieJar::deleteCookie(cookie);
 }

@@ -1,10 +1,13 @@
 #include "core/base/clock.h"
 #include "core/files/partfile.h"
 #include "core/net/downloader.h"
+#include "core/net/sharedcookiejar.h"
+#include "core/net/sharedcookies.h"
 #include "support/fakesiteprocess.h"
 #include "support/testenvironment.h"
 
 #include <QDir>
+#include <QNetworkCookie>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -253,6 +256,42 @@ private slots:
         QVERIFY(complete.wait(15000));
         Clock::setInstance(nullptr);
         QCOMPARE(error.count(), 0);
+    }
+
+    // The body is read on the transfer thread; the login it sends and the cookies it gets
+    // are still the program's shared ones, and the browser hears of the new ones.
+    void cookies_sharedWithTheTransferThread()
+    {
+        QTemporaryDir dir;
+        SharedCookieJar* jar = SharedCookies::jar();
+        QNetworkCookie login("xk.passport.uid", "777");
+        login.setDomain(QStringLiteral("127.0.0.1"));
+        login.setPath(QStringLiteral("/"));
+        QVERIFY(jar->insertCookie(login));
+        // Heard on this thread, as the browser's cookie store hears it.
+        QList<QByteArray> announced;
+        QObject listener;
+        connect(jar, &SharedCookieJar::changedByTransfer, &listener,
+                [&announced](const QNetworkCookie& cookie) { announced << cookie.name(); });
+
+        Downloader sendsLogin;
+        QSignalSpy echoed(&sendsLogin, &Downloader::DownloadComplete);
+        sendsLogin.BeginDownload(m_site.url(QStringLiteral("/cookie/echo")),
+                                 dir.filePath(QStringLiteral("echo.txt")));
+        QVERIFY(echoed.wait(10000));
+        QCOMPARE(contents(dir.filePath(QStringLiteral("echo.txt"))),
+                 QByteArray("xk.passport.uid=777"));
+
+        Downloader getsCookie;
+        QSignalSpy set(&getsCookie, &Downloader::DownloadComplete);
+        getsCookie.BeginDownload(m_site.url(QStringLiteral("/cookie/set?name=seen&value=yes")),
+                                 dir.filePath(QStringLiteral("set.htm")));
+        QVERIFY(set.wait(10000));
+        bool stored = false;
+        for (const QNetworkCookie& cookie : jar->cookiesForUrl(QUrl(m_site.url({}))))
+            stored = stored || (cookie.name() == "seen" && cookie.value() == "yes");
+        QVERIFY(stored);
+        QTRY_COMPARE(announced, QList<QByteArray>{"seen"});
     }
 
     void unloadWhileReading_leavesNoTemporaryFile()
