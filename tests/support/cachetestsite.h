@@ -1,11 +1,12 @@
 #pragma once
 
+#include "support/testbodies.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <zlib.h>
 
 // A small HTTP server on 127.0.0.1 that answers fixed paths with fixed, cacheable
 // responses, so a browser fills its disk cache with known bytes.
@@ -35,20 +36,7 @@ public:
     }
     void add(const QByteArray& path, Response response) { m_routes.insert(path, response); }
 
-    static QByteArray gzip(const QByteArray& bytes)
-    {
-        z_stream stream{};
-        deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-        QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
-        stream.avail_in = uInt(bytes.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = uInt(out.size());
-        deflate(&stream, Z_FINISH);
-        out.resize(qsizetype(stream.total_out));
-        deflateEnd(&stream);
-        return out;
-    }
+    static QByteArray gzip(const QByteArray& bytes) { return gzipped(bytes); }
 
 private:
     void serve(QTcpSocket* socket)

@@ -1,8 +1,7 @@
 #include "core/net/contentdecoding.h"
 #include "core/net/httpresponseparser.h"
+#include "support/testbodies.h"
 #include "support/testenvironment.h"
-
-#include <zlib.h>
 
 namespace {
 
@@ -36,21 +35,6 @@ Parsed parse(const QByteArray& answer, qsizetype piece, bool bodyExpected = true
     parsed.status = parser.status();
     parsed.ending = parser.done() ? Ending::Whole : parser.failed() ? Ending::Failed : Ending::Open;
     return parsed;
-}
-
-QByteArray gzipped(const QByteArray& data)
-{
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
 }
 
 } // namespace

@@ -18,13 +18,13 @@
 #include "support/guitestmain.h"
 #include "support/scriptedprompter.h"
 #include "support/tinyproxyprocess.h"
+#include "support/whenready.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -105,22 +105,6 @@ bool hasHeaderMarkers(const QString& docx)
     return false;
 }
 
-// Runs `step` on every turn of the event loop until it returns true or the deadline
-// passes, so the test can answer a window that a blocking command opens.
-void whenReady(QObject* context, std::function<bool()> step, int deadlineMs = 30000)
-{
-    auto* timer = new QTimer(context);
-    auto* elapsed = new QElapsedTimer;
-    elapsed->start();
-    QObject::connect(timer, &QTimer::timeout, context, [timer, elapsed, step, deadlineMs] {
-        if (step() || elapsed->elapsed() > deadlineMs) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
-        }
-    });
-    timer->start(20);
-}
 
 // The visible top-level window of a class, if any.
 template <class Window> Window* shownWindow()

@@ -18,6 +18,7 @@
 #include "support/fakesiteprocess.h"
 #include "support/guitestmain.h"
 #include "support/scriptedprompter.h"
+#include "support/whenready.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,23 +43,6 @@ using namespace SettingsCatalogue;
 namespace {
 const QString kRunningCaption = QStringLiteral("停止加入全部");
 const QString kIdleCaption = QStringLiteral("加入全部到列表");
-
-// Runs `step` on every turn of the event loop until it returns true (or the deadline passes),
-// so a test can act while a blocking command of the window runs.
-void whenReady(QObject* context, std::function<bool()> step, int deadlineMs = 30000)
-{
-    auto* timer = new QTimer(context);
-    auto* elapsed = new QElapsedTimer;
-    elapsed->start();
-    QObject::connect(timer, &QTimer::timeout, context, [timer, elapsed, step, deadlineMs] {
-        if (step() || elapsed->elapsed() > deadlineMs) {
-            timer->stop();
-            timer->deleteLater();
-            delete elapsed;
-        }
-    });
-    timer->start(20);
-}
 } // namespace
 
 class TestWebSearch : public QObject
