@@ -81,7 +81,13 @@ int DownloadList::find(const QString& addresses) const
 
 DownloadItem DownloadList::item(int position) const
 {
-    return isValidPosition(position) ? m_items[position - 1] : DownloadItem{};
+    return row(position);
+}
+
+const DownloadItem& DownloadList::row(int position) const
+{
+    static const DownloadItem none;
+    return isValidPosition(position) ? m_items[position - 1] : none;
 }
 
 DownloadItem* DownloadList::at(int position)
@@ -91,39 +97,39 @@ DownloadItem* DownloadList::at(int position)
 
 QString DownloadList::name(int position) const
 {
-    return item(position).name;
+    return row(position).name;
 }
 QString DownloadList::type(int position) const
 {
-    return item(position).type;
+    return row(position).type;
 }
 QString DownloadList::sizeText(int position) const
 {
-    return item(position).sizeText;
+    return row(position).sizeText;
 }
 QString DownloadList::receivedText(int position) const
 {
-    return item(position).receivedText;
+    return row(position).receivedText;
 }
 QString DownloadList::percentText(int position) const
 {
-    return item(position).percentText;
+    return row(position).percentText;
 }
 QString DownloadList::folder(int position) const
 {
-    return item(position).folder;
+    return row(position).folder;
 }
 QString DownloadList::addresses(int position) const
 {
-    return item(position).addresses;
+    return row(position).addresses;
 }
 QString DownloadList::referer(int position) const
 {
-    return item(position).referer;
+    return row(position).referer;
 }
 DownloadState DownloadList::state(int position) const
 {
-    return item(position).state;
+    return row(position).state;
 }
 
 QString DownloadList::fullPath(int position) const

@@ -101,6 +101,8 @@ public:
 
 private:
     DownloadItem* at(int position);
+    // The row at a position, or an empty one; getters read through it without a copy.
+    const DownloadItem& row(int position) const;
     void changed(int position, Column first, Column last);
 
     QVector<DownloadItem> m_items;

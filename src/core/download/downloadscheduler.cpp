@@ -189,7 +189,7 @@ void DownloadScheduler::schedulerTick()
     m_session.targets.prune([this](int rowId) { return m_list.positionOf(rowId) != 0; });
     const double now = Clock::instance().secondsSinceMidnight();
     // Without a pause the next row may start in the very moment the last one ended.
-    if (m_options.pauseSeconds >= 0 &&
+    if (m_options.pauseSeconds > 0 &&
         std::fabs(double(m_session.lastTransferTime) - now) <= m_options.pauseSeconds)
         return;
     if (m_options.method == 1)

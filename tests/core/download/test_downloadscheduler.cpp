@@ -129,6 +129,30 @@ private slots:
         QVERIFY(QFile::exists(bench.dir.filePath(QStringLiteral("a.pdf"))));
     }
 
+    // Without a pause a free slot is filled in the very moment the last transfer ended,
+    // and switching the downloads on starts rows at once, not a tick later.
+    void tick_noPauseStartsInTheSameMoment()
+    {
+        // Time stands still: the last ending and now are the same instant.
+        class StillClock final : public Clock
+        {
+        public:
+            qint64 monotonicMs() const override { return 1000; }
+            QDateTime now() const override { return {QDate(2026, 12, 14), QTime(10, 0)}; }
+        } still;
+        Clock::setInstance(&still);
+        Bench bench;
+        bench.addRows(2);
+        bench.set([](DownloadOptions& o) { o.threadCount = 1; });
+        bench.session.lastTransferTime = float(still.secondsSinceMidnight());
+        QCOMPARE(double(bench.session.lastTransferTime), still.secondsSinceMidnight());
+        bench.scheduler.startDownloads();
+        QTRY_COMPARE(bench.started, (QList<QPair<int, int>>{{1, 1}}));
+        bench.loadedSlots.remove(1);
+        bench.scheduler.schedulerTick();
+        QCOMPARE(bench.started.last(), qMakePair(1, 2));
+    }
+
     void tick_singleRoadStartsNothingWhileBusy()
     {
         Bench bench;
