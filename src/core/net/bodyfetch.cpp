@@ -39,7 +39,8 @@ BodyFetch* BodyFetch::create(std::shared_ptr<Body> body)
 
 void BodyFetch::begin(const QString& address)
 {
-    QMetaObject::invokeMethod(this, [this, address] { run(address); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, address] { run(address); }, Qt::QueuedConnection);
 }
 
 void BodyFetch::run(const QString& address)

@@ -7,8 +7,8 @@
 #include "support/testenvironment.h"
 
 #include <QDir>
-#include <QNetworkCookie>
 #include <QFile>
+#include <QNetworkCookie>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>

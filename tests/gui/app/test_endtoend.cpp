@@ -105,7 +105,6 @@ bool hasHeaderMarkers(const QString& docx)
     return false;
 }
 
-
 // The visible top-level window of a class, if any.
 template <class Window> Window* shownWindow()
 {
