@@ -191,6 +191,15 @@ void PlainStream::setReading(bool on)
         m_readNotifier->setEnabled(on);
 }
 
+bool PlainStream::reusable() const
+{
+    if (m_fd < 0 || m_connecting || ending() != Ending::None)
+        return false;
+    char byte = 0;
+    const ssize_t got = ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 void PlainStream::dropSocket()
 {
     delete m_readNotifier;
@@ -274,6 +283,12 @@ void TlsStream::setReading(bool on)
     // What waited in the socket while reading was held is handed on now.
     if (resumed && (m_socket->bytesAvailable() > 0 || ending() != Ending::None))
         QTimer::singleShot(0, this, [this] { emit readable(); });
+}
+
+bool TlsStream::reusable() const
+{
+    return ending() == Ending::None && m_socket->state() == QAbstractSocket::ConnectedState &&
+           m_socket->isEncrypted() && m_socket->bytesAvailable() == 0;
 }
 
 void TlsStream::close()

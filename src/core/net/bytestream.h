@@ -44,6 +44,9 @@ public:
     // Stops and resumes taking bytes from the network (a full reader holds the sender).
     virtual void setReading(bool on) = 0;
     virtual void close() = 0;
+    // Open, idle and clean: nothing unread and not closed by the peer, so that another
+    // request may be sent on it.
+    virtual bool reusable() const = 0;
 
     Ending ending() const { return m_ending; }
     QString errorString() const { return m_errorString; }
@@ -76,6 +79,7 @@ public:
     QByteArray read(qint64 max) override;
     void setReading(bool on) override;
     void close() override;
+    bool reusable() const override;
 
 private:
     void connectNext();
@@ -109,6 +113,7 @@ public:
     QByteArray read(qint64 max) override;
     void setReading(bool on) override;
     void close() override;
+    bool reusable() const override;
 
 private:
     QSslSocket* m_socket;

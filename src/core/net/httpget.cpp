@@ -1,6 +1,7 @@
 #include "core/net/httpget.h"
 
 #include "core/net/bytestream.h"
+#include "core/net/connectionpool.h"
 #include "core/net/sharedcookiejar.h"
 #include "core/net/sharedcookies.h"
 
@@ -80,7 +81,7 @@ void HttpGet::dropStream()
     stream->deleteLater();
 }
 
-void HttpGet::startHop()
+void HttpGet::startHop(bool freshConnection)
 {
     dropStream();
     m_parser = HttpResponseParser();
@@ -89,6 +90,7 @@ void HttpGet::startHop()
     m_answered = false;
     m_held = false;
     m_pumpQueued = false;
+    m_reusedStream = false;
 
     const QString scheme = m_url.scheme().toLower();
     const bool tls = scheme == QLatin1String("https");
@@ -101,10 +103,32 @@ void HttpGet::startHop()
         return;
     }
     const bool viaProxy = m_request.proxy.type() == QNetworkProxy::HttpProxy;
-    m_stream = ByteStream::create(tls, viaProxy ? m_request.proxy : QNetworkProxy::NoProxy, this);
+    // Connections are kept only without a proxy, and used again only for requests that
+    // may be sent twice (a kept connection the server has just closed is retried).
+    m_place = viaProxy ? QString() : ConnectionPool::placeOf(m_url);
+    const bool repeatable = m_request.method == "GET" || m_request.method == "HEAD";
+    if (!m_place.isEmpty() && repeatable && !freshConnection)
+        m_stream = ConnectionPool::forThisThread()->take(m_place, this);
+    m_reusedStream = m_stream != nullptr;
+    if (!m_stream)
+        m_stream =
+            ByteStream::create(tls, viaProxy ? m_request.proxy : QNetworkProxy::NoProxy, this);
     connect(m_stream, &ByteStream::connected, this, &HttpGet::onConnected);
     connect(m_stream, &ByteStream::readable, this, &HttpGet::pump);
     emit stateChanged(1);
+    if (m_reusedStream) {
+        emit stateChanged(2);
+        emit stateChanged(3);
+        // Sent from the event loop, as on a new connection.
+        QMetaObject::invokeMethod(
+            this,
+            [this, stream = QPointer<ByteStream>(m_stream)] {
+                if (stream && stream == m_stream)
+                    onConnected();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     // A plain request through a proxy goes to the proxy, which fetches the address; TLS
     // tunnels through it to the host.
     if (viaProxy && !tls)
@@ -163,7 +187,9 @@ void HttpGet::onConnected()
     }
     if (!m_request.body.isEmpty() || m_request.method == "POST")
         fields.append({"Content-Length", QByteArray::number(m_request.body.size())});
-    fields.append({QByteArray("Connection"), QByteArray("close")});
+    // HTTP/1.1 keeps the connection by default; through a proxy it is closed after the answer.
+    if (m_place.isEmpty())
+        fields.append({QByteArray("Connection"), QByteArray("close")});
 
     QByteArray text = m_request.method + ' ' + target + " HTTP/1.1\r\n";
     for (const auto& [name, value] : fields) {
@@ -240,12 +266,25 @@ bool HttpGet::process(const QByteArray& bytes)
     }
     if (m_parser.done()) {
         const bool whole = m_decoder->finish();
+        // Nothing came past the answer: the connection may serve the next request.
+        if (whole && used == bytes.size())
+            keepConnection();
         finish(whole ? Error::None : Error::Decoding,
                whole ? QString() : QStringLiteral("the body does not decode to its end"));
         return false;
     }
     holdOrResume();
     return true;
+}
+
+void HttpGet::keepConnection()
+{
+    if (!m_stream || m_place.isEmpty() || !m_parser.keepsConnection() || !m_stream->reusable())
+        return;
+    ByteStream* stream = m_stream;
+    m_stream = nullptr;
+    stream->disconnect(this);
+    ConnectionPool::forThisThread()->put(m_place, stream);
 }
 
 bool HttpGet::onHeaders()
@@ -308,6 +347,11 @@ void HttpGet::onStreamEnded()
     const ByteStream::Ending ending = m_stream->ending();
     // A connection dropped before a single byte of answer: a request that changes nothing
     // is sent once more, as browsers do.
+    // A kept connection the server closed meanwhile: the request goes again on a new one.
+    if (!m_answered && m_reusedStream) {
+        startHop(true);
+        return;
+    }
     if (!m_answered && !m_retried &&
         (ending == ByteStream::Ending::Reset || ending == ByteStream::Ending::Clean) &&
         (m_request.method == "GET" || m_request.method == "HEAD")) {

@@ -93,7 +93,7 @@ signals:
     void finished();
 
 private:
-    void startHop();
+    void startHop(bool freshConnection = false);
     void onConnected();
     void pump();
     bool process(const QByteArray& bytes);
@@ -103,6 +103,8 @@ private:
     void finish(Error error, const QString& why);
     void dropStream();
     void holdOrResume();
+    // Hands a connection that stays open after a whole answer to the pool.
+    void keepConnection();
     qsizetype bufferRoom() const;
 
     Request m_request;
@@ -120,8 +122,10 @@ private:
     bool m_finished = false;
     bool m_hasHeaders = false;
     bool m_receiving = false;
-    bool m_answered = false; // a byte of answer came on this connection
-    bool m_retried = false;  // this address was asked again after a dropped connection
+    bool m_answered = false;     // a byte of answer came on this connection
+    bool m_retried = false;      // this address was asked again after a dropped connection
+    bool m_reusedStream = false; // the connection was kept from an earlier answer
+    QString m_place;             // where the connection goes; empty: not to be kept
     Error m_error = Error::None;
     QString m_errorString;
 };

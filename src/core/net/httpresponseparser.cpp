@@ -91,9 +91,22 @@ void HttpResponseParser::parseStatusLine(const QByteArray& line)
         return;
     }
     m_status = line.mid(9, 3).toInt();
+    m_http11 = line.at(5) > '1' || (line.at(5) == '1' && line.at(7) >= '1');
     m_reason = line.mid(13).trimmed();
     m_headers.clear();
     m_stage = Stage::Headers;
+}
+
+bool HttpResponseParser::keepsConnection() const
+{
+    bool close = false;
+    bool keepAlive = false;
+    for (const QByteArray& token : header("Connection").split(',')) {
+        const QByteArray option = token.trimmed().toLower();
+        close = close || option == "close";
+        keepAlive = keepAlive || option == "keep-alive";
+    }
+    return !close && (m_http11 || keepAlive);
 }
 
 void HttpResponseParser::parseHeaderLine(const QByteArray& line)
@@ -219,8 +232,8 @@ qsizetype HttpResponseParser::feedBody(const char* data, qsizetype size, QByteAr
         m_bodyBytes += take;
         if (m_bodyBytes == m_contentLength)
             m_stage = Stage::Done;
-        // Bytes past the announced length belong to no message; they are dropped.
-        return m_stage == Stage::Done ? size : take;
+        // Bytes past the announced length belong to no message: they are left unused.
+        return take;
     }
     case Framing::Chunked:
         break;

@@ -45,6 +45,9 @@ public:
     qint64 contentLength() const { return m_contentLength; }
     // Body bytes taken so far (after chunk framing, before any content decoding).
     qint64 bodyBytes() const { return m_bodyBytes; }
+    // The server keeps the connection open after this answer: HTTP/1.1 unless it says
+    // "Connection: close", HTTP/1.0 only when it says "keep-alive".
+    bool keepsConnection() const;
 
 private:
     bool takeLine(const char* data, qsizetype size, qsizetype* used, QByteArray* line,
@@ -63,6 +66,7 @@ private:
     QByteArray m_line; // a line that has not ended yet
     qsizetype m_headerBytes = 0;
     int m_status = 0;
+    bool m_http11 = false; // HTTP/1.1 or later
     QByteArray m_reason;
     QList<std::pair<QByteArray, QByteArray>> m_headers;
     Framing m_framing = Framing::None;
