@@ -59,32 +59,33 @@ void DownloadListCommands::withListHidden(const std::function<void()>& walk)
     setListVisible(true);
 }
 
-int DownloadListCommands::requeueSelected(const QList<int>& positions)
+int DownloadListCommands::countWithListHidden(const std::function<int(DownloadList&)>& walk)
 {
     int count = 0;
-    withListHidden([&] { count = DownloadRequeue::requeueSelected(m_engine.list(), positions); });
+    withListHidden([&] { count = walk(m_engine.list()); });
     return count;
+}
+
+int DownloadListCommands::requeueSelected(const QList<int>& positions)
+{
+    return countWithListHidden([&positions](DownloadList& list) {
+        return DownloadRequeue::requeueSelected(list, positions);
+    });
 }
 
 int DownloadListCommands::requeueFailed()
 {
-    int count = 0;
-    withListHidden([&] { count = DownloadRequeue::requeueFailed(m_engine.list()); });
-    return count;
+    return countWithListHidden(DownloadRequeue::requeueFailed);
 }
 
 int DownloadListCommands::requeueWebPages()
 {
-    int count = 0;
-    withListHidden([&] { count = DownloadRequeue::requeueWebPages(m_engine.list()); });
-    return count;
+    return countWithListHidden(DownloadRequeue::requeueWebPages);
 }
 
 int DownloadListCommands::requeueFailedAndWebPages()
 {
-    int count = 0;
-    withListHidden([&] { count = DownloadRequeue::requeueFailedAndWebPages(m_engine.list()); });
-    return count;
+    return countWithListHidden(DownloadRequeue::requeueFailedAndWebPages);
 }
 
 int DownloadListCommands::requeueSmallerThan()
@@ -94,9 +95,8 @@ int DownloadListCommands::requeueSmallerThan()
     if (!answer || !FileUtils::isNumericText(*answer))
         return 0;
     const double limit = answer->trimmed().toDouble();
-    int count = 0;
-    withListHidden([&] { count = DownloadRequeue::requeueSmallerThan(m_engine.list(), limit); });
-    return count;
+    return countWithListHidden(
+        [limit](DownloadList& list) { return DownloadRequeue::requeueSmallerThan(list, limit); });
 }
 
 bool DownloadListCommands::removeWhere(const std::function<bool(int position)>& matches)
@@ -147,34 +147,31 @@ bool DownloadListCommands::clearAll()
     return true;
 }
 
-int DownloadListCommands::deleteWebPageFiles()
+int DownloadListCommands::deleteFilesWhere(const std::function<bool(int position)>& matches)
 {
-    const DownloadList& list = m_engine.list();
-    int count = 0;
-    withListHidden([&] {
+    return countWithListHidden([&matches](DownloadList& list) {
+        int count = 0;
         for (int position = 1; position <= list.count(); ++position) {
-            if (isWebPageRow(list, position)) {
+            if (matches(position)) {
                 deleteFileOf(list, position);
                 ++count;
             }
         }
+        return count;
     });
-    return count;
+}
+
+int DownloadListCommands::deleteWebPageFiles()
+{
+    const DownloadList& list = m_engine.list();
+    return deleteFilesWhere([&list](int position) { return isWebPageRow(list, position); });
 }
 
 int DownloadListCommands::deleteFailedFiles()
 {
     const DownloadList& list = m_engine.list();
-    int count = 0;
-    withListHidden([&] {
-        for (int position = 1; position <= list.count(); ++position) {
-            if (list.state(position) == DownloadState::Failed) {
-                deleteFileOf(list, position);
-                ++count;
-            }
-        }
-    });
-    return count;
+    return deleteFilesWhere(
+        [&list](int position) { return list.state(position) == DownloadState::Failed; });
 }
 
 bool DownloadListCommands::cancelSelected(const QList<int>& positions)

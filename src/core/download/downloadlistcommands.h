@@ -5,6 +5,7 @@
 #include <functional>
 
 class DownloadEngine;
+class DownloadList;
 
 // The download window's commands on its list: re-queueing, removing rows, deleting files,
 // reordering, opening and exporting what was fetched, and the file type tools. Rows are
@@ -72,7 +73,10 @@ private:
     bool validPosition(int position) const;
     // Runs a walk with the list hidden.
     void withListHidden(const std::function<void()>& walk);
+    // The same for a walk that counts the rows it changed.
+    int countWithListHidden(const std::function<int(DownloadList&)>& walk);
     bool removeWhere(const std::function<bool(int position)>& matches);
+    int deleteFilesWhere(const std::function<bool(int position)>& matches);
 
     DownloadEngine& m_engine;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

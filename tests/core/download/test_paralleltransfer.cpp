@@ -3,13 +3,12 @@
 #include "core/download/downloadengine.h"
 #include "core/net/downloader.h"
 #include "support/fakesiteprocess.h"
+#include "support/hanguplistener.h"
 #include "support/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
@@ -458,23 +457,15 @@ private slots:
     void httpsWithPort_requestGoesToThatPort()
     {
         // No TLS server and it hangs up at once: the connection alone shows the port.
-        QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost));
-        int connected = 0;
-        connect(&listener, &QTcpServer::newConnection, this, [&] {
-            while (QTcpSocket* socket = listener.nextPendingConnection()) {
-                ++connected;
-                socket->abort();
-                socket->deleteLater();
-            }
-        });
+        HangUpListener listener;
+        QVERIFY(listener.isListening());
         Parallel bench;
         fill(bench.list, m_dir.path(), 1);
         bench.list.setAddresses(
             1, QStringLiteral("https://127.0.0.1:%1/a").arg(listener.serverPort()));
         bench.engine.scheduler().startInSlot(1, 1, bench.list.fullPath(1));
         QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
-        QVERIFY(connected >= 1);
+        QVERIFY(listener.connections() >= 1);
         QCOMPARE(bench.list.state(1), DownloadState::Failed);
     }
 

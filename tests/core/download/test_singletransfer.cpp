@@ -1,14 +1,13 @@
 #include "core/base/clock.h"
 #include "core/download/downloadengine.h"
 #include "support/fakesiteprocess.h"
+#include "support/hanguplistener.h"
 #include "support/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -530,21 +529,13 @@ private slots:
     {
         // A listener that is no TLS server and hangs up at once: the request fails, but the
         // connection shows where it went.
-        QTcpServer listener;
-        QVERIFY(listener.listen(QHostAddress::LocalHost));
-        int connected = 0;
-        connect(&listener, &QTcpServer::newConnection, this, [&] {
-            while (QTcpSocket* socket = listener.nextPendingConnection()) {
-                ++connected;
-                socket->abort();
-                socket->deleteLater();
-            }
-        });
+        HangUpListener listener;
+        QVERIFY(listener.isListening());
         QTemporaryDir dir;
         Road road;
         road.run(QStringLiteral("https://127.0.0.1:%1/a.doc").arg(listener.serverPort()),
                  dir.path());
-        QVERIFY(connected >= 1);
+        QVERIFY(listener.connections() >= 1);
         QCOMPARE(road.list.state(1), DownloadState::Failed);
         QCOMPARE(filesIn(dir.path()), QStringList{});
     }
