@@ -261,7 +261,7 @@ TransferStatus SingleTransfer::chunkedTransfer(PartFile& body, const Response& r
     qint64 stallStart = nowMs();
     qint64 lastGrowth = 0;
     qint64 lastShown = 0;
-    m_lastProgressMs = stallStart;
+    qint64 lastShownMs = stallStart;
     // However the transfer ends, the row shows what had arrived by then.
     const auto showLast = [&] {
         if (body.size() != lastShown)
@@ -285,8 +285,8 @@ TransferStatus SingleTransfer::chunkedTransfer(PartFile& body, const Response& r
         if (written > lastGrowth) {
             lastGrowth = written;
             stallStart = nowMs();
-            if (stallStart - m_lastProgressMs >= kProgressIntervalMs) {
-                m_lastProgressMs = stallStart;
+            if (stallStart - lastShownMs >= kProgressIntervalMs) {
+                lastShownMs = stallStart;
                 lastShown = written;
                 reportProgress(written, expected);
             }

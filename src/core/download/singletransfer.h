@@ -78,5 +78,4 @@ private:
     // The job under way; its folder, name and type follow the target as it is settled.
     TransferJob m_job;
     qint64 m_lastTurnMs = 0;
-    qint64 m_lastProgressMs = 0;
 };

@@ -4,21 +4,8 @@
 #include "core/net/httpget.h"
 #include "core/net/transferthread.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <QUrl>
-
-namespace {
-qint64 nowMs()
-{
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer started;
-        started.start();
-        return started;
-    }();
-    return clock.elapsed();
-}
-} // namespace
 
 BodyFetch::BodyFetch(std::shared_ptr<Body> body) : m_body(std::move(body))
 {
@@ -75,9 +62,8 @@ void BodyFetch::onReadyRead()
         return;
     }
     m_total += data.size();
-    const qint64 now = nowMs();
-    if (m_lastAnnouncedMs < 0 || now - m_lastAnnouncedMs >= kArrivalIntervalMs) {
-        m_lastAnnouncedMs = now;
+    if (!m_sinceAnnounced.isValid() || m_sinceAnnounced.elapsed() >= kArrivalIntervalMs) {
+        m_sinceAnnounced.start();
         emit bytesArrived(m_total);
     }
 }

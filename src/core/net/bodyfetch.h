@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -53,6 +54,6 @@ private:
     std::shared_ptr<Body> m_body;
     HttpGet* m_get = nullptr;
     qint64 m_total = 0;
-    qint64 m_lastAnnouncedMs = -1;
+    QElapsedTimer m_sinceAnnounced; // since bytes were last announced
     bool m_writeFailed = false;
 };

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 ConnectionPool* ConnectionPool::forThisThread()
 {
@@ -53,17 +54,9 @@ ByteStream* ConnectionPool::take(const QString& place, QObject* owner)
 
 void ConnectionPool::put(const QString& place, ByteStream* stream)
 {
-    int samePlace = 0;
-    for (const Idle& idle : std::as_const(m_idle))
-        samePlace += idle.place == place ? 1 : 0;
-    if (samePlace >= kMaxPerPlace) {
-        for (const Idle& idle : std::as_const(m_idle)) {
-            if (idle.place == place) {
-                drop(idle.stream);
-                break;
-            }
-        }
-    }
+    const auto atPlace = [&place](const Idle& idle) { return idle.place == place; };
+    if (std::count_if(m_idle.cbegin(), m_idle.cend(), atPlace) >= kMaxPerPlace)
+        drop(std::find_if(m_idle.cbegin(), m_idle.cend(), atPlace)->stream);
     stream->setParent(this);
     // An idle connection that becomes readable was closed by the server, or carries bytes
     // no request asked for: either way it is of no further use.
