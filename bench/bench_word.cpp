@@ -70,7 +70,7 @@ void benchDocx(const QString& fixtures, const QString& dir)
         ::sync();
         timer.restart();
         const bool ok = HeaderRemoval::removeFromFile(dir + QStringLiteral("/big%1.docx").arg(i))
-                            .value_or(false);
+                            .succeeded();
         const qint64 ms = timer.elapsed();
         best = best < 0 ? ms : qMin(best, ms);
         if (!ok)
@@ -97,7 +97,7 @@ void benchDoc(const QString& fixtures, const QString& dir)
     qint64 first = 0;
     int failures = 0;
     for (int i = 0; i < files.size(); ++i) {
-        if (!HeaderRemoval::removeFromFile(files[i]).value_or(false))
+        if (!HeaderRemoval::removeFromFile(files[i]).succeeded())
             ++failures;
         if (i == 0)
             first = timer.elapsed();

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -191,6 +192,14 @@ void WordToolWindow::buildControls()
     connect(m_removal, &HeaderRemoval::progressRange, m_progressBar, &QProgressBar::setRange);
     connect(m_removal, &HeaderRemoval::progressValue, m_progressBar, &QProgressBar::setValue);
     connect(m_removal, &HeaderRemoval::firstRowDone, this, &WordToolWindow::fitColumns);
+    connect(m_removal, &HeaderRemoval::rowFailed, this, [this](int row, const QString& reason) {
+        m_statusText->setText(QFileInfo(m_files->path(row)).fileName() + QStringLiteral("：") +
+                              reason);
+    });
+    connect(m_removal, &HeaderRemoval::finished, this, [this](int succeeded, int failed) {
+        m_statusText->setText(
+            QStringLiteral("完成：成功%1个，失败%2个").arg(succeeded).arg(failed));
+    });
     connect(m_removal, &HeaderRemoval::rowStarted, this, [this](int row) {
         if (m_showCurrentAction->isChecked())
             m_list->scrollTo(m_iconModel->index(row, 0));
@@ -265,16 +274,21 @@ void WordToolWindow::chooseFolder()
 
 bool WordToolWindow::isBusy() const
 {
-    return m_search->isRunning() || m_removal->isRunning();
+    return m_search->isRunning() || m_removal->isRunning() || m_singleFileRunning;
 }
 
-void WordToolWindow::setBusy(bool busy)
+void WordToolWindow::setBusy(bool busy, bool searching)
 {
-    // While a loop lets events through, nothing may start a second loop or change the rows.
+    // While a loop lets events through, nothing may start a second loop or change the rows;
+    // only the search button stays, as "停止搜索", while a search runs.
     for (QAction* action : std::as_const(m_listActions))
         action->setEnabled(!busy);
     m_singleFileButton->setEnabled(!busy);
-    m_searchButton->setEnabled(!busy || m_search->isRunning());
+    m_searchButton->setEnabled(!busy || searching);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void WordToolWindow::showProgressPanel(const QString& text)
@@ -319,7 +333,7 @@ void WordToolWindow::search()
     const double start = Clock::instance().secondsSinceMidnight();
     m_searchButton->setText(QStringLiteral("停止搜索"));
     m_searchButton->setStyleSheet(QStringLiteral("background-color: yellow;"));
-    setBusy(true);
+    setBusy(true, true);
     MessageLoop::turn(0);
 
     const WordFileSearch::Result result = m_search->run(folder, m_subfoldersCheck->isChecked());
@@ -363,9 +377,7 @@ void WordToolWindow::runRemoval(bool selectedOnly)
     setBusy(true);
     QItemSelectionModel* selection = m_list->selectionModel();
     m_removal->run(selectedOnly ? HeaderRemoval::Pick::Selected : HeaderRemoval::Pick::All,
-                   [this, selection](int row) {
-                       return selection->isRowSelected(row, {});
-                   });
+                   [selection](int row) { return selection->isRowSelected(row, {}); });
     hideProgressPanel();
     fitColumns();
     setBusy(false);
@@ -374,17 +386,29 @@ void WordToolWindow::runRemoval(bool selectedOnly)
 
 void WordToolWindow::removeSingleFile()
 {
+    if (isBusy())
+        return;
     m_singleFileButton->setEnabled(false);
     const QString path = Prompter::instance().openFileName(
         {}, {}, QStringLiteral("*.doc;*.docx (*.doc *.docx *.DOC *.DOCX)"));
     if (!path.isEmpty()) {
+        m_singleFileRunning = true;
+        setBusy(true);
+        const HeaderRemoval::FileResult result = HeaderRemoval::removeFromFileInBackground(path);
+        m_singleFileRunning = false;
+        setBusy(false);
         // A component that cannot be created ends the command without a message.
-        if (const std::optional<bool> ok = HeaderRemoval::removeFromFile(path)) {
-            if (*ok)
+        if (result.answer) {
+            if (*result.answer) {
                 Prompt::info(QStringLiteral("删除页眉页脚成功！"));
-            else
-                Prompt::error(QStringLiteral("删除失败"));
+            } else {
+                m_statusText->setText(result.reason);
+                Prompt::error(result.reason.isEmpty()
+                                  ? QStringLiteral("删除失败")
+                                  : QStringLiteral("删除失败：") + result.reason);
+            }
         }
+        finishPendingClose();
     }
     m_singleFileButton->setEnabled(!isBusy());
 }

@@ -228,11 +228,11 @@ private slots:
     {
         ComponentFactory::setCreator(QString::fromLatin1(ComponentFactory::kDeleteHeaderId),
                                      [] { return std::unique_ptr<DeleteHeaderComponent>(); });
-        QCOMPARE(HeaderRemoval::removeFromFile("/d/good.doc"), std::nullopt);
+        QCOMPARE(HeaderRemoval::removeFromFile("/d/good.doc").answer, std::nullopt);
         ComponentFactory::setCreator(QString::fromLatin1(ComponentFactory::kDeleteHeaderId),
                                      [this] { return std::make_unique<FakeComponent>(m_calls); });
-        QCOMPARE(HeaderRemoval::removeFromFile("/d/throws.doc"), std::nullopt);
-        QCOMPARE(HeaderRemoval::removeFromFile("/d/good.doc"), std::optional<bool>(true));
+        QCOMPARE(HeaderRemoval::removeFromFile("/d/throws.doc").answer, std::nullopt);
+        QCOMPARE(HeaderRemoval::removeFromFile("/d/good.doc").answer, std::optional<bool>(true));
     }
 };
 
