@@ -211,6 +211,7 @@ bool OfficeSession::ensureStarted(QString* reason)
         kill();
         return false;
     }
+    m_groupId = pid_t(m_helper->processId());
     const std::optional<QJsonObject> ready = readReply(*m_helper, kStartTimeoutMs);
     if (!ready || !ready->value(QStringLiteral("ready")).toBool()) {
         *reason = QStringLiteral("Office无法启动");
@@ -223,11 +224,13 @@ bool OfficeSession::ensureStarted(QString* reason)
 void OfficeSession::kill()
 {
     if (m_helper) {
-        if (m_helper->state() != QProcess::NotRunning) {
-            ::killpg(pid_t(m_helper->processId()), SIGKILL);
-            m_helper->waitForFinished(5000);
-        }
+        // The whole group, even when the helper itself has already gone: an office it
+        // leaves behind must not outlive it.
+        if (m_groupId > 0)
+            ::killpg(m_groupId, SIGKILL);
+        m_helper->waitForFinished(5000);
         m_helper.reset();
+        m_groupId = 0;
         removeSockets();
     }
 }

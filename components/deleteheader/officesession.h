@@ -52,4 +52,5 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QProcess> m_helper;
     QString m_pipeName;
+    int m_groupId = 0; // the helper's process group, which the office joins
 };

@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(snapshot(docm), before);
     }
 
-    void readOnlyFolder_hardLinkedFileStillEdited_singleNameRefused()
+    void singleNameInReadOnlyFolder_refusedUntouched()
     {
         if (::geteuid() == 0)
             QSKIP("permissions do not bind the superuser");
