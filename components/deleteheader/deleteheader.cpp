@@ -62,8 +62,7 @@ bool DeleteHeader::WORDRemoveHeadersFooters(const QString& path, const QString& 
     return true;
 }
 
-bool DeleteHeader::produce(const QString& target, const QString& workFolder,
-                           const QString& result)
+bool DeleteHeader::produce(const QString& target, const QString& workFolder, const QString& result)
 {
     const DocumentKind kind = DocumentKinds::detect(target);
     switch (kind) {
@@ -96,8 +95,8 @@ bool DeleteHeader::produce(const QString& target, const QString& workFolder,
         // The office works on a private copy, so no lock or temporary file of it ever
         // appears beside the original.
         const bool html = kind == DocumentKind::Html;
-        const QString copy = workFolder + (html ? QStringLiteral("/source.html")
-                                                : QStringLiteral("/source.doc"));
+        const QString copy =
+            workFolder + (html ? QStringLiteral("/source.html") : QStringLiteral("/source.doc"));
         if (!QFile::copy(target, copy))
             return fail(QStringLiteral("无法读取文件"));
         QString reason;

@@ -36,8 +36,8 @@ bool looksLikeHtml(QByteArray head)
     head = head.trimmed().toLower();
     if (!head.startsWith('<'))
         return false;
-    return head.contains("<html") || head.startsWith("<!doctype html") ||
-           head.contains("<body") || head.contains("<meta");
+    return head.contains("<html") || head.startsWith("<!doctype html") || head.contains("<body") ||
+           head.contains("<meta");
 }
 
 } // namespace

@@ -104,11 +104,11 @@ bool readEntry(zip_t* archive, const std::string& name, std::string& content)
 
 // Character references and line ends are kept as written: nothing is decoded on reading,
 // so nothing is encoded differently on writing.
-constexpr unsigned kParseOptions = (pugi::parse_full | pugi::parse_ws_pcdata) &
-                                   ~(pugi::parse_escapes | pugi::parse_eol |
-                                     pugi::parse_wconv_attribute);
-constexpr unsigned kSaveOptions = pugi::format_raw | pugi::format_no_escapes |
-                                  pugi::format_no_declaration;
+constexpr unsigned kParseOptions =
+    (pugi::parse_full | pugi::parse_ws_pcdata) &
+    ~(pugi::parse_escapes | pugi::parse_eol | pugi::parse_wconv_attribute);
+constexpr unsigned kSaveOptions =
+    pugi::format_raw | pugi::format_no_escapes | pugi::format_no_declaration;
 
 struct Markup
 {
@@ -473,8 +473,7 @@ bool write(zip_t* in, const Edited& edit, const QString& output)
         // is neither inflated nor compressed again (and stays byte for byte the same).
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(in, zip_uint64_t(i), 0, &st) != 0 ||
-            !(st.valid & ZIP_STAT_COMP_METHOD))
+        if (zip_stat_index(in, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_METHOD))
             return false;
         zip_source_t* copy =
             zip_source_zip(out.get(), in, zip_uint64_t(i), ZIP_FL_COMPRESSED, 0, -1);

@@ -53,10 +53,9 @@ QStringList socketPaths(const QString& pipeName, const QString& profile)
     const QString prefix = QStringLiteral("/tmp/OSL_PIPE_%1_").arg(::getuid());
     // The single-instance pipe is named after the MD5 of the profile address in UTF-16,
     // each byte in hexadecimal without leading zeros.
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(profile.utf16()),
-                                            profile.size() * 2),
-                                 QCryptographicHash::Md5);
+    const QByteArray digest = QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char*>(profile.utf16()), profile.size() * 2),
+        QCryptographicHash::Md5);
     QString hex;
     for (const char byte : digest)
         hex += QString::number(quint8(byte), 16);

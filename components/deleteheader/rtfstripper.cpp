@@ -72,8 +72,8 @@ qsizetype groupEnd(const QByteArray& in, qsizetype pos)
 
 bool strip(const QByteArray& in, QByteArray& out)
 {
-    static const QSet<QByteArray> kWords = {"header",  "headerl", "headerr", "headerf",
-                                            "footer",  "footerl", "footerr", "footerf"};
+    static const QSet<QByteArray> kWords = {"header", "headerl", "headerr", "headerf",
+                                            "footer", "footerl", "footerr", "footerf"};
     out.clear();
     QByteArray result;
     result.reserve(in.size());

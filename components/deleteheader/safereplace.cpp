@@ -106,7 +106,9 @@ QString privateBase()
 
 Access check(const QString& target)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(encoded(target).constData(), &st) != 0)
         return Access::Missing;
     if (!S_ISREG(st.st_mode))
@@ -126,7 +128,9 @@ bool commit(const QString& result, const QString& target, QString* reason)
         return false;
     }
     const QByteArray content = source.readAll();
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(encoded(target).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         *reason = QStringLiteral("文件不存在");
         return false;

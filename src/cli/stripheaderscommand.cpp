@@ -10,7 +10,8 @@ namespace StripHeadersCommand {
 QString usageLine()
 {
     return QStringLiteral(
-        "  strip-headers 文件...  删除DOC/DOCX文件的页眉页脚（每行：路径、制表符、结果[、制表符、原因]）\n");
+        "  strip-headers 文件...  "
+        "删除DOC/DOCX文件的页眉页脚（每行：路径、制表符、结果[、制表符、原因]）\n");
 }
 
 int run(const QStringList& arguments)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-WordFileList::WordFileList(QObject* parent) : QAbstractTableModel(parent) {}
+WordFileList::WordFileList(QObject* parent) : QAbstractTableModel(parent)
+{
+}
 
 int WordFileList::addFiles(const QList<FoundFile>& files)
 {

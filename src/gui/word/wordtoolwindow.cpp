@@ -1,19 +1,19 @@
 #include "gui/word/wordtoolwindow.h"
 
-#include "core/word/componentregistration.h"
-#include "core/word/headerremoval.h"
-#include "core/word/wordfilelist.h"
-#include "core/word/wordfilesearch.h"
-#include "gui/word/wordfileiconmodel.h"
 #include "core/base/appconfig.h"
 #include "core/base/clock.h"
-#include "gui/platform/windowregistry.h"
+#include "core/base/desktop.h"
 #include "core/base/messageloop.h"
 #include "core/base/prompter.h"
 #include "core/base/userpaths.h"
 #include "core/files/fileutils.h"
+#include "core/word/componentregistration.h"
+#include "core/word/headerremoval.h"
+#include "core/word/wordfilelist.h"
+#include "core/word/wordfilesearch.h"
 #include "gui/platform/listviewhelpers.h"
-#include "core/base/desktop.h"
+#include "gui/platform/windowregistry.h"
+#include "gui/word/wordfileiconmodel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -104,10 +104,9 @@ void WordToolWindow::buildControls()
     commandRow->addWidget(m_countLabel);
     layout->addLayout(commandRow);
 
-    m_requirementLabel = new QLabel(
-        QStringLiteral("（请确保电脑安装了Framework4.0及MS WORD "
-                       "2007或者以上版本，否则可能运行不正常！）"),
-        central);
+    m_requirementLabel = new QLabel(QStringLiteral("（请确保电脑安装了Framework4.0及MS WORD "
+                                                   "2007或者以上版本，否则可能运行不正常！）"),
+                                    central);
     m_requirementLabel->setObjectName(QStringLiteral("requirementLabel"));
     m_requirementLabel->setStyleSheet(QStringLiteral("color: red;"));
     m_requirementLabel->setWordWrap(true);
@@ -182,9 +181,8 @@ void WordToolWindow::buildControls()
     });
 
     connect(m_search, &WordFileSearch::statusText, m_statusText, &QLabel::setText);
-    connect(m_search, &WordFileSearch::progressRange, this, [this](int maximum) {
-        m_progressBar->setRange(0, maximum);
-    });
+    connect(m_search, &WordFileSearch::progressRange, this,
+            [this](int maximum) { m_progressBar->setRange(0, maximum); });
     connect(m_search, &WordFileSearch::progressValue, m_progressBar, &QProgressBar::setValue);
     connect(m_search, &WordFileSearch::scanFailed, this,
             [](const QString& description) { Prompt::plain(description); });
@@ -227,7 +225,8 @@ void WordToolWindow::buildMenus()
     QMenu* stripMenu = listMenu->addMenu(QStringLiteral("删除页眉页脚"));
     QAction* stripSelected =
         addItem(stripMenu, QStringLiteral("选中项"), QStringLiteral("stripSelectedAction"));
-    QAction* stripAll = addItem(stripMenu, QStringLiteral("全部"), QStringLiteral("stripAllAction"));
+    QAction* stripAll =
+        addItem(stripMenu, QStringLiteral("全部"), QStringLiteral("stripAllAction"));
     connect(removeSelected, &QAction::triggered, this, [this] { removeRows(true); });
     connect(removeAll, &QAction::triggered, this, [this] { removeRows(false); });
     connect(stripSelected, &QAction::triggered, this, [this] { runRemoval(true); });
@@ -242,8 +241,8 @@ void WordToolWindow::buildMenus()
     toolsMenu->setObjectName(QStringLiteral("toolsMenu"));
     connect(addItem(toolsMenu, QStringLiteral("设置"), QStringLiteral("optionsAction")),
             &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::Options, true); });
-    m_showCurrentAction =
-        addItem(toolsMenu, QStringLiteral("显示列表当前操作项"), QStringLiteral("showCurrentAction"));
+    m_showCurrentAction = addItem(toolsMenu, QStringLiteral("显示列表当前操作项"),
+                                  QStringLiteral("showCurrentAction"));
     m_showCurrentAction->setCheckable(true);
 
     using Page = AppConfig::VendorPage;
@@ -252,18 +251,24 @@ void WordToolWindow::buildMenus()
     connect(addItem(helpMenu, QStringLiteral("关于"), QStringLiteral("aboutAction")),
             &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::About, true); });
     helpMenu->addSeparator();
-    connect(addItem(helpMenu, QStringLiteral("软件权限设置方法"), QStringLiteral("permissionsAction")),
-            &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::PermissionHint, true); });
-    connect(addItem(helpMenu, QStringLiteral("微软组件安装方法"), QStringLiteral("componentsAction")),
-            &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::ComponentHint, true); });
+    connect(
+        addItem(helpMenu, QStringLiteral("软件权限设置方法"), QStringLiteral("permissionsAction")),
+        &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::PermissionHint, true); });
+    connect(
+        addItem(helpMenu, QStringLiteral("微软组件安装方法"), QStringLiteral("componentsAction")),
+        &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::ComponentHint, true); });
     helpMenu->addSeparator();
-    connect(addItem(helpMenu, QStringLiteral("软件介绍及最新版本"), QStringLiteral("programPageAction")),
-            &QAction::triggered, this, [] { Shell::openUrl(AppConfig::vendorPage(Page::Program), true); });
+    connect(addItem(helpMenu, QStringLiteral("软件介绍及最新版本"),
+                    QStringLiteral("programPageAction")),
+            &QAction::triggered, this,
+            [] { Shell::openUrl(AppConfig::vendorPage(Page::Program), true); });
     QMenu* authorMenu = helpMenu->addMenu(QStringLiteral("作者网站"));
     connect(addItem(authorMenu, QStringLiteral("澄岚软件"), QStringLiteral("home1Action")),
-            &QAction::triggered, this, [] { Shell::openUrl(AppConfig::vendorPage(Page::Home1), true); });
+            &QAction::triggered, this,
+            [] { Shell::openUrl(AppConfig::vendorPage(Page::Home1), true); });
     connect(addItem(authorMenu, QStringLiteral("朔禾软件"), QStringLiteral("home2Action")),
-            &QAction::triggered, this, [] { Shell::openUrl(AppConfig::vendorPage(Page::Home2), true); });
+            &QAction::triggered, this,
+            [] { Shell::openUrl(AppConfig::vendorPage(Page::Home2), true); });
 }
 
 void WordToolWindow::chooseFolder()

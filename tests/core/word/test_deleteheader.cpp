@@ -114,8 +114,8 @@ private slots:
             const char* name;
             const char* reason; // empty: success
             enum Check { Untouched, Stripped } check;
-            QByteArray kept;   // text that must survive
-            QByteArray magic;  // the format the result must still have
+            QByteArray kept;  // text that must survive
+            QByteArray magic; // the format the result must still have
         };
         const QByteArray ole = QByteArray::fromHex("d0cf11e0a1b11ae1");
         const QList<Case> cases = {
@@ -140,8 +140,8 @@ private slots:
         };
 
         // The documents, made by LibreOffice (fixtures) and by the fixture script.
-        for (const char* doc : {"plain.doc", "sections.doc", "picture.doc", "footnotes.doc",
-                                "sections-lo.docx"})
+        for (const char* doc :
+             {"plain.doc", "sections.doc", "picture.doc", "footnotes.doc", "sections-lo.docx"})
             QVERIFY(QFile::copy(kFixtureDir + "/" + doc, path(doc)));
         QVERIFY(fixture({"variant", "plain", path("plain.docx")}));
         QVERIFY(fixture({"docx", path("sections.docx")}));
@@ -150,9 +150,8 @@ private slots:
         write(path("rtf-named.doc"),
               "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}{\\header\\pard HDRMARK rich \\{brace\\} "
               "{\\b text}\\par}{\\footerf\\pard FTRMARK rich\\par}\\pard BODY rich text\\par}");
-        write(path("html-named.doc"),
-              "<html><head><meta charset=\"utf-8\"><title>t</title></head>"
-              "<body><p>BODY web page</p></body></html>");
+        write(path("html-named.doc"), "<html><head><meta charset=\"utf-8\"><title>t</title></head>"
+                                      "<body><p>BODY web page</p></body></html>");
         QVERIFY(fixture({"docx", path("docx-named.doc")}));
         QVERIFY(QFile::copy(kFixtureDir + "/sections.doc", path("doc-named.docx")));
         QVERIFY(QFile::copy(kFixtureDir + "/sections.doc", path("linked-target.doc")));
@@ -200,7 +199,9 @@ private slots:
         // are still one file.
         QVERIFY(QFileInfo(path("link.doc")).isSymLink());
         QVERIFY(!holds(path("linked-target.doc"), "HDRMARK"));
-        struct stat first {}, second {};
+        struct stat first
+        {
+        }, second{};
         QCOMPARE(::stat(QFile::encodeName(path("hardlinked.docx")).constData(), &first), 0);
         QCOMPARE(::stat(QFile::encodeName(path("second-name.docx")).constData(), &second), 0);
         QCOMPARE(first.st_ino, second.st_ino);

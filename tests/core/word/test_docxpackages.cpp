@@ -15,7 +15,8 @@
 #include <sys/resource.h>
 
 namespace {
-const QString kFixtures = QStringLiteral(ZIYUAN_TEST_DATA_DIR "/core/word/fixtures/wordfixtures.py");
+const QString kFixtures =
+    QStringLiteral(ZIYUAN_TEST_DATA_DIR "/core/word/fixtures/wordfixtures.py");
 
 QByteArray python(const QStringList& args)
 {
@@ -150,7 +151,9 @@ private slots:
     void cleanupTestCase()
     {
         // Whatever the packages asked for, the process stayed well below a gigabyte.
-        struct rusage usage {};
+        struct rusage usage
+        {
+        };
         QCOMPARE(::getrusage(RUSAGE_SELF, &usage), 0);
         QVERIFY2(usage.ru_maxrss < 1024 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
     }

@@ -13,7 +13,8 @@
 #include <QTest>
 
 namespace {
-const QString kStandIn = QStringLiteral(ZIYUAN_TEST_DATA_DIR "/core/word/fixtures/standinhelper.py");
+const QString kStandIn =
+    QStringLiteral(ZIYUAN_TEST_DATA_DIR "/core/word/fixtures/standinhelper.py");
 
 // A process that is gone or only waits to be reaped.
 bool ended(qint64 pid)
@@ -71,13 +72,9 @@ private slots:
         QSignalSpy finished(&removal, &HeaderRemoval::finished);
         removal.run(HeaderRemoval::Pick::All);
 
-        const QStringList expected{"删除成功|",
-                                   "删除失败|Office进程崩溃",
-                                   "删除成功|",
-                                   "删除失败|处理超时",
-                                   "删除成功|",
-                                   "删除失败|排版有变化，已保留原文件",
-                                   "删除成功|"};
+        const QStringList expected{
+            "删除成功|", "删除失败|Office进程崩溃",           "删除成功|", "删除失败|处理超时",
+            "删除成功|", "删除失败|排版有变化，已保留原文件", "删除成功|"};
         QStringList statuses;
         for (int row = 0; row < list.rowCount(); ++row)
             statuses << list.status(row) + "|" + list.failureReason(row);

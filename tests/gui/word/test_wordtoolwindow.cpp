@@ -1,19 +1,19 @@
 #include "componentfactory.h"
 #include "core/word/wordfilelist.h"
-#include "gui/word/wordtoolwindow.h"
 #include "gui/platform/windowregistry.h"
-#include "support/scriptedprompter.h"
+#include "gui/word/wordtoolwindow.h"
 #include "support/guitestmain.h"
+#include "support/scriptedprompter.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -65,8 +65,10 @@ private slots:
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("message");
-        QTest::newRow("empty") << "" << "error|请指定搜索目录！";
-        QTest::newRow("missing") << "/no/such/folder" << "error|文件夹不存在！ 请重新指定文件夹！";
+        QTest::newRow("empty") << ""
+                               << "error|请指定搜索目录！";
+        QTest::newRow("missing") << "/no/such/folder"
+                                 << "error|文件夹不存在！ 请重新指定文件夹！";
     }
 
     void search_badFolders_showErrors()
@@ -78,8 +80,7 @@ private slots:
         WordToolWindow window;
         window.findChild<QLineEdit*>("folderEdit")->setText(folder);
         window.findChild<QPushButton*>("searchButton")->click();
-        QCOMPARE(prompter.shownMessages().value(0).section('|', 0, 0),
-                 message.section('|', 0, 0));
+        QCOMPARE(prompter.shownMessages().value(0).section('|', 0, 0), message.section('|', 0, 0));
         QVERIFY(prompter.shownMessages().value(0).contains(message.section('|', 1)));
         QCOMPARE(window.fileList().rowCount(), 0);
     }
@@ -124,9 +125,12 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("message");
-        QTest::newRow("success") << "good.doc" << "info|删除页眉页脚成功！";
-        QTest::newRow("failure") << "bad.DOCX" << "error|删除失败：只读文件";
-        QTest::newRow("cancelled") << "" << "";
+        QTest::newRow("success") << "good.doc"
+                                 << "info|删除页眉页脚成功！";
+        QTest::newRow("failure") << "bad.DOCX"
+                                 << "error|删除失败：只读文件";
+        QTest::newRow("cancelled") << ""
+                                   << "";
     }
 
     void singleFile_showsTheComponentsAnswer()
