@@ -11,7 +11,13 @@
 # "unchanged": the document has no header or footer with any content; output is not written.
 # "stripped": output holds the document without them, checked against the original: the
 # same body and footnote text, and no more pages. Errors: "encrypted", "open", "format",
-# "layout", "save", "crashed" (the office is gone; this helper ends too).
+# "layout", "save", "remains" (something could not be removed), "crashed" (the office is
+# gone; this helper ends too).
+#
+# Headers and footers are emptied rather than switched off: a Word page keeps its top
+# margin whether or not a header fills it, while switching one off here gives its room to
+# the body and moves every line (a 9-page paper came back with 8). Whatever cannot be
+# emptied is switched off, with its room added to the page margin.
 import ctypes
 import json
 import os
@@ -153,8 +159,9 @@ class Office:
                 return "unchanged"
             body, pages = text_of(doc), page_count(doc)
             for style in styles:
-                style.HeaderIsOn = False
-                style.FooterIsOn = False
+                empty_headers_and_footers(style)
+                if has_header_or_footer(style):
+                    switch_off_keeping_margins(style)
             try:
                 doc.storeToURL(uno.systemPathToFileUrl(output),
                                (prop("FilterName", wanted), prop("Overwrite", True)))
@@ -164,6 +171,8 @@ class Office:
             close(doc)
         result = self.load(output, wanted if kind == "html" else None, Refuser())
         try:
+            if any(has_header_or_footer(style) for style in page_styles(result)):
+                raise Failure("remains")
             if text_of(result) != body or page_count(result) > pages:
                 raise Failure("layout")
         finally:
@@ -221,6 +230,30 @@ def has_header_or_footer(style):
             except Exception:
                 pass
     return False
+
+
+def empty_headers_and_footers(style):
+    for switch, names in (("HeaderIsOn", HEADER_TEXTS), ("FooterIsOn", FOOTER_TEXTS)):
+        if not getattr(style, switch):
+            continue
+        for name in names:
+            try:
+                text = style.getPropertyValue(name)
+                if text is not None:
+                    text.setString("")
+            except Exception:
+                pass
+
+
+def switch_off_keeping_margins(style):
+    if style.HeaderIsOn:
+        top = style.TopMargin + style.HeaderHeight
+        style.HeaderIsOn = False
+        style.TopMargin = top
+    if style.FooterIsOn:
+        bottom = style.BottomMargin + style.FooterHeight
+        style.FooterIsOn = False
+        style.BottomMargin = bottom
 
 
 def text_of(doc):

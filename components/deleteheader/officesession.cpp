@@ -116,6 +116,8 @@ QString reasonFor(const QString& error)
         return QStringLiteral("Office无法保存");
     if (error == QLatin1String("crashed"))
         return QStringLiteral("Office进程崩溃");
+    if (error == QLatin1String("remains"))
+        return QStringLiteral("页眉页脚未能全部删除");
     return QStringLiteral("文件已损坏或无法打开");
 }
 

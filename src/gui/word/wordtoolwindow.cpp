@@ -380,6 +380,11 @@ void WordToolWindow::runRemoval(bool selectedOnly)
         return;
     showProgressPanel(QStringLiteral("正在删除页眉页脚..."));
     setBusy(true);
+    // The first row's "正在删除" must not show as "…" while the columns are not yet fitted.
+    const int statusWidth = m_list->fontMetrics().horizontalAdvance(QStringLiteral("正在删除")) +
+                            qMax(m_list->iconSize().width(), 16) + 24;
+    if (m_list->header()->sectionSize(WordFileList::StatusColumn) < statusWidth)
+        m_list->header()->resizeSection(WordFileList::StatusColumn, statusWidth);
     QItemSelectionModel* selection = m_list->selectionModel();
     m_removal->run(selectedOnly ? HeaderRemoval::Pick::Selected : HeaderRemoval::Pick::All,
                    [selection](int row) { return selection->isRowSelected(row, {}); });

@@ -122,6 +122,7 @@ private slots:
             {"plain.doc", "", Case::Untouched, "BODY", ole},
             {"plain.docx", "", Case::Untouched, "BODY", "PK"},
             {"sections.doc", "", Case::Stripped, "BODY second section", ole},
+            {"paper.doc", "", Case::Stripped, "Col 59.", ole},
             {"sections.docx", "", Case::Stripped, "two  spaces", "PK"},
             {"sections-lo.docx", "", Case::Stripped, "BODY third section", "PK"},
             {"picture.doc", "", Case::Stripped, "BODY with a picture", ole},
