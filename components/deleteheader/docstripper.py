@@ -219,30 +219,27 @@ def has_content(text):
     return False
 
 
-def has_header_or_footer(style):
-    for switch, names in (("HeaderIsOn", HEADER_TEXTS), ("FooterIsOn", FOOTER_TEXTS)):
-        if not getattr(style, switch):
-            continue
-        for name in names:
-            try:
-                if has_content(style.getPropertyValue(name)):
-                    return True
-            except Exception:
-                pass
-    return False
-
-
-def empty_headers_and_footers(style):
+def header_and_footer_texts(style):
+    """The texts of the headers and footers that the page style has switched on."""
     for switch, names in (("HeaderIsOn", HEADER_TEXTS), ("FooterIsOn", FOOTER_TEXTS)):
         if not getattr(style, switch):
             continue
         for name in names:
             try:
                 text = style.getPropertyValue(name)
-                if text is not None:
-                    text.setString("")
             except Exception:
-                pass
+                continue
+            if text is not None:
+                yield text
+
+
+def has_header_or_footer(style):
+    return any(has_content(text) for text in header_and_footer_texts(style))
+
+
+def empty_headers_and_footers(style):
+    for text in header_and_footer_texts(style):
+        text.setString("")
 
 
 def switch_off_keeping_margins(style):

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -106,19 +107,14 @@ std::optional<QJsonObject> readReply(QProcess& helper, int timeoutMs)
 
 QString reasonFor(const QString& error)
 {
-    if (error == QLatin1String("encrypted"))
-        return QStringLiteral("文件已加密");
-    if (error == QLatin1String("format"))
-        return QStringLiteral("不支持的Word版本");
-    if (error == QLatin1String("layout"))
-        return QStringLiteral("排版有变化，已保留原文件");
-    if (error == QLatin1String("save"))
-        return QStringLiteral("Office无法保存");
-    if (error == QLatin1String("crashed"))
-        return QStringLiteral("Office进程崩溃");
-    if (error == QLatin1String("remains"))
-        return QStringLiteral("页眉页脚未能全部删除");
-    return QStringLiteral("文件已损坏或无法打开");
+    static const QHash<QString, QString> reasons = {
+        {QStringLiteral("encrypted"), QStringLiteral("文件已加密")},
+        {QStringLiteral("format"), QStringLiteral("不支持的Word版本")},
+        {QStringLiteral("layout"), QStringLiteral("排版有变化，已保留原文件")},
+        {QStringLiteral("save"), QStringLiteral("Office无法保存")},
+        {QStringLiteral("crashed"), QStringLiteral("Office进程崩溃")},
+        {QStringLiteral("remains"), QStringLiteral("页眉页脚未能全部删除")}};
+    return reasons.value(error, QStringLiteral("文件已损坏或无法打开"));
 }
 
 } // namespace

@@ -141,8 +141,8 @@ private slots:
         };
 
         // The documents, made by LibreOffice (fixtures) and by the fixture script.
-        for (const char* doc :
-             {"plain.doc", "sections.doc", "picture.doc", "footnotes.doc", "sections-lo.docx"})
+        for (const char* doc : {"plain.doc", "sections.doc", "paper.doc", "picture.doc",
+                                "footnotes.doc", "sections-lo.docx"})
             QVERIFY(QFile::copy(kFixtureDir + "/" + doc, path(doc)));
         QVERIFY(fixture({"variant", "plain", path("plain.docx")}));
         QVERIFY(fixture({"docx", path("sections.docx")}));

@@ -112,6 +112,12 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("not a zip") << QByteArray("PK\x03\x04 but nothing after");
         QTest::newRow("empty zip") << QByteArray::fromHex("504b0506") + QByteArray(18, '\0');
+        const QString whole = m_dir.filePath("whole.docx");
+        QVERIFY(python({kFixtures, "docx", whole}) != "failed");
+        QFile file(whole);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow("truncated") << file.readAll().chopped(200);
+        file.remove();
     }
 
     void damaged_refusedUntouched()
@@ -125,26 +131,6 @@ private slots:
         auto component = ComponentFactory::create("DEVADI.DeleteHeader");
         QVERIFY(!component->WORDRemoveHeadersFooters(path, HeaderRemoval::accessString()));
         QCOMPARE(hash(path), QCryptographicHash::hash(content, QCryptographicHash::Sha256));
-        QFile::remove(path);
-    }
-
-    void truncatedPackage_refusedUntouched()
-    {
-        const QString whole = m_dir.filePath("whole.docx");
-        QVERIFY(python({kFixtures, "docx", whole}) != "failed");
-        QFile file(whole);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray cut = file.readAll().chopped(200);
-        file.close();
-        QFile::remove(whole);
-        const QString path = m_dir.filePath("truncated.docx");
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(cut);
-        out.close();
-        auto component = ComponentFactory::create("DEVADI.DeleteHeader");
-        QVERIFY(!component->WORDRemoveHeadersFooters(path, HeaderRemoval::accessString()));
-        QCOMPARE(hash(path), QCryptographicHash::hash(cut, QCryptographicHash::Sha256));
         QFile::remove(path);
     }
 
