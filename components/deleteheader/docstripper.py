@@ -12,7 +12,8 @@
 # "stripped": output holds the document without them, checked against the original: the
 # same body and footnote text, and no more pages. Errors: "encrypted", "open", "format",
 # "layout", "save", "remains" (something could not be removed), "crashed" (the office is
-# gone; this helper ends too).
+# gone; this helper ends too), "gone" (the office had died before the request came; the
+# document was not touched and this helper ends).
 #
 # Headers and footers are emptied rather than switched off: a Word page keeps its top
 # margin whether or not a header fills it, while switching one off here gives its room to
@@ -285,6 +286,10 @@ def main():
     reply(ready=True)
     try:
         for line in sys.stdin:
+            # An office that died since the last document must not fail the next one.
+            if not office.alive():
+                reply(result="failed", error="gone")
+                return 1
             try:
                 request = json.loads(line)
                 result = office.strip(request["source"], request["output"], request["kind"])

@@ -262,21 +262,27 @@ OfficeSession::Result OfficeSession::stripHeaders(const QString& source, const Q
         ~Release() { OfficeSession::release(); }
     } releaseOnReturn;
 
-    if (!session.ensureStarted(reason))
-        return Result::Failed;
     QJsonObject request;
     request.insert(QStringLiteral("source"), source);
     request.insert(QStringLiteral("output"), output);
     request.insert(QStringLiteral("kind"), QLatin1String(kind));
-    session.m_helper->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-    const std::optional<QJsonObject> answer =
-        readReply(*session.m_helper, session.m_documentTimeoutMs);
-    if (!answer) {
-        // Hung or gone: the group ends here and the next document starts a fresh office.
-        const bool running = session.m_helper->state() == QProcess::Running;
-        *reason = running ? QStringLiteral("处理超时") : QStringLiteral("Office进程崩溃");
+    std::optional<QJsonObject> answer;
+    // An office that died between two documents is replaced, and the document asked again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!session.ensureStarted(reason))
+            return Result::Failed;
+        session.m_helper->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+        answer = readReply(*session.m_helper, session.m_documentTimeoutMs);
+        if (!answer) {
+            // Hung or gone: the group ends here and the next document starts a fresh office.
+            const bool running = session.m_helper->state() == QProcess::Running;
+            *reason = running ? QStringLiteral("处理超时") : QStringLiteral("Office进程崩溃");
+            session.kill();
+            return Result::Failed;
+        }
+        if (answer->value(QStringLiteral("error")).toString() != QLatin1String("gone"))
+            break;
         session.kill();
-        return Result::Failed;
     }
     const QString result = answer->value(QStringLiteral("result")).toString();
     if (result == QLatin1String("stripped"))
@@ -285,7 +291,7 @@ OfficeSession::Result OfficeSession::stripHeaders(const QString& source, const Q
         return Result::Unchanged;
     const QString error = answer->value(QStringLiteral("error")).toString();
     *reason = reasonFor(error);
-    if (error == QLatin1String("crashed"))
+    if (error == QLatin1String("crashed") || error == QLatin1String("gone"))
         session.kill();
     return Result::Failed;
 }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,6 +219,30 @@ private slots:
             QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
         present.sort();
         QCOMPARE(present, expected);
+    }
+
+    void officeKilledBetweenFiles_nextFileStillSucceeds()
+    {
+        QVERIFY(OfficeSession::helperProcessId() != 0);
+        qint64 office = 0;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (line.contains("(soffice.bin)") &&
+                fields.value(1).toLongLong() == OfficeSession::helperProcessId())
+                office = entry.toLongLong();
+        }
+        QVERIFY(office != 0);
+        QCOMPARE(::kill(pid_t(office), SIGKILL), 0);
+
+        const QString file = path("after-crash.doc");
+        QVERIFY(QFile::copy(kFixtureDir + "/sections.doc", file));
+        QVERIFY2(m_keeper->WORDRemoveHeadersFooters(file, HeaderRemoval::accessString()),
+                 qPrintable(m_keeper->lastError()));
+        QVERIFY(!holds(file, "HDRMARK"));
     }
 
     void wrongAccessStringOrExtension_refusedUntouched()
