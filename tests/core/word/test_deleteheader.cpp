@@ -138,12 +138,13 @@ private slots:
             {"hardlinked.docx", "", Case::Stripped, "BODY third section", "PK"},
             {"readonly.doc", "只读文件", Case::Untouched, "HDRMARK", ole},
             {"encrypted.docx", "文件已加密", Case::Untouched, {}, ole},
+            {"encrypted.doc", "文件已加密", Case::Untouched, {}, ole},
             {"text.doc", "不是Word文档", Case::Untouched, "hello", "hello"},
         };
 
         // The documents, made by LibreOffice (fixtures) and by the fixture script.
         for (const char* doc : {"plain.doc", "sections.doc", "paper.doc", "picture.doc",
-                                "footnotes.doc", "sections-lo.docx"})
+                                "footnotes.doc", "sections-lo.docx", "encrypted.doc"})
             QVERIFY(QFile::copy(kFixtureDir + "/" + doc, path(doc)));
         QVERIFY(fixture({"variant", "plain", path("plain.docx")}));
         QVERIFY(fixture({"docx", path("sections.docx")}));
