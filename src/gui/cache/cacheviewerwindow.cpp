@@ -157,7 +157,10 @@ void CacheViewerWindow::listOwnCache()
     m_cacheList->clear();
     const UrlCache cache = UrlCache::forCurrentUser();
     bool complete = true;
-    QList<UrlCacheEntry> entries = cache.entries(&complete);
+    QString unknownFormat;
+    QList<UrlCacheEntry> entries = cache.entries(&complete, &unknownFormat);
+    if (!unknownFormat.isEmpty())
+        Prompt::error(unknownFormat);
     std::sort(entries.begin(), entries.end(),
               [](const UrlCacheEntry& a, const UrlCacheEntry& b) { return a.address < b.address; });
     QList<QTreeWidgetItem*> rows;
