@@ -1,10 +1,10 @@
 #include "core/net/urlcache.h"
 
-#include "core/net/contentdecoding.h"
 #include "core/base/appconfig.h"
 #include "core/base/userpaths.h"
 #include "core/files/filenames.h"
 #include "core/files/urlparts.h"
+#include "core/net/contentdecoding.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -303,7 +303,8 @@ QList<UrlCacheEntry> UrlCache::entries(bool* complete, QString* unknownFormat) c
             if (std::optional<ParsedEntry> parsed = parseEntryFile(info, &unknownVersion)) {
                 found.append(std::move(parsed->entry));
             } else if (unknownVersion != kEntryVersion) {
-                formatText = unknownFormatText(QStringLiteral("缓存项"), unknownVersion, kEntryVersion);
+                formatText =
+                    unknownFormatText(QStringLiteral("缓存项"), unknownVersion, kEntryVersion);
                 found.clear();
                 break;
             } else if (QFileInfo::exists(info.filePath())) {

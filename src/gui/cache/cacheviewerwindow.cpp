@@ -1,13 +1,13 @@
 #include "gui/cache/cacheviewerwindow.h"
 
+#include "core/base/appconfig.h"
+#include "core/base/prompter.h"
+#include "core/files/fileutils.h"
 #include "core/net/urlcache.h"
 #include "core/net/usercaches.h"
 #include "gui/cache/browsercache.h"
-#include "core/base/appconfig.h"
-#include "gui/platform/windowregistry.h"
-#include "core/base/prompter.h"
-#include "core/files/fileutils.h"
 #include "gui/platform/listviewhelpers.h"
+#include "gui/platform/windowregistry.h"
 
 #include <QCloseEvent>
 #include <QDialog>

@@ -8,14 +8,12 @@
 #include "core/download/downloadengine.h"
 #include "core/download/downloadoptions.h"
 #include "core/harvest/harvestanalysis.h"
+#include "core/harvest/harvestdownloadnotes.h"
 #include "core/harvest/harvestlist.h"
 #include "core/harvest/harvestlistcommands.h"
 #include "core/harvest/harvestsession.h"
 #include "core/harvest/pagesource.h"
 #include "core/harvest/siteuserid.h"
-#include "core/base/appconfig.h"
-#include "core/base/messageloop.h"
-#include "core/base/prompter.h"
 #include "gui/cache/browsercache.h"
 #include "gui/dialogs/savefolderdialog.h"
 #include "gui/platform/listviewhelpers.h"
@@ -115,6 +113,8 @@ SearchWindow::SearchWindow(DownloadEngine& engine, const SystemFacts& facts, QWi
     setMinimumSize(kMinWidth, kMinHeight);
     resize(960, 680);
     m_list = new HarvestList(this);
+    // Finished downloads give their harvest rows the saved file.
+    new HarvestDownloadNotes(*m_list, m_engine, this);
     m_session = std::make_unique<HarvestSession>(*m_list);
     m_source = std::make_unique<SearchPageSource>(*this);
     buildControls();
@@ -284,6 +284,7 @@ void SearchWindow::buildListCommands()
 {
     m_analysis = std::make_unique<HarvestAnalysis>(*m_list, m_engine, m_analysisStop);
     m_analysis->chooseSaveFolder = [this] { return chooseSaveFolder(); };
+    m_analysis->downloadWindowLoaded = [] { return WindowRegistry::isLoaded(WindowKey::Download); };
     m_analysis->showProgress = [this](bool shown) {
         m_progressLabel->setText(HarvestAnalysis::ProgressText);
         m_progressPanel->setVisible(shown);

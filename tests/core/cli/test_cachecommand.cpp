@@ -51,8 +51,9 @@ private slots:
     void extract_writesTheBodyByteForByte()
     {
         const QString target = m_dir.filePath(QStringLiteral("copy.doc"));
-        const CliRun run = cache({QStringLiteral("extract"), QStringLiteral("http://site.test/b.doc"),
-                                  target, QStringLiteral("--cache-dir"), m_cache});
+        const CliRun run =
+            cache({QStringLiteral("extract"), QStringLiteral("http://site.test/b.doc"), target,
+                   QStringLiteral("--cache-dir"), m_cache});
         QCOMPARE(run.exitCode, 0);
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -90,10 +91,12 @@ private slots:
         file.write(CacheFixture::le32(99));
         file.close();
 
-        const CliRun listed = cache({QStringLiteral("list"), QStringLiteral("--cache-dir"), folder});
+        const CliRun listed =
+            cache({QStringLiteral("list"), QStringLiteral("--cache-dir"), folder});
         QCOMPARE(listed.exitCode, 1);
         QCOMPARE(listed.out, QString());
-        QVERIFY2(listed.err.contains(QStringLiteral("无法识别的浏览器缓存格式")), qPrintable(listed.err));
+        QVERIFY2(listed.err.contains(QStringLiteral("无法识别的浏览器缓存格式")),
+                 qPrintable(listed.err));
         QVERIFY2(listed.err.contains(QStringLiteral("99")), qPrintable(listed.err));
 
         const CliRun extracted =
