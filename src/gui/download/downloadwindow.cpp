@@ -100,6 +100,9 @@ DownloadWindow::DownloadWindow(DownloadEngine& engine, QWidget* parent)
     connect(rows, &QAbstractItemModel::rowsInserted, this, &DownloadWindow::refreshRowCount);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &DownloadWindow::refreshRowCount);
     connect(rows, &QAbstractItemModel::modelReset, this, &DownloadWindow::refreshRowCount);
+    // Panel 2 names a row's file or transfer: once rows go, it may name nothing.
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { setPanelText(2, QString()); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { setPanelText(2, QString()); });
     connect(&engine, &DownloadEngine::panelText, this, &DownloadWindow::setPanelText);
     connect(m_controls, &DownloadControlsPanel::panelText, this, &DownloadWindow::setPanelText);
     connect(&engine, &DownloadEngine::scrollToRow, this, &DownloadWindow::scrollToRow);

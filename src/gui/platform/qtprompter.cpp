@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
 QWidget* dialogParent()
@@ -13,32 +16,48 @@ QWidget* dialogParent()
 }
 } // namespace
 
+void QtPrompter::fitTitle(QMessageBox& box)
+{
+    // Room for the title bar's icon and its three buttons besides the text, which the
+    // title bar usually draws in bold.
+    constexpr int kTitleBarExtras = 160;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int wanted =
+        QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+    // The box lays itself out afresh when shown; a spacer across its grid holds the width.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 PromptAnswer QtPrompter::message(MessageLook look, const QString& text, const QString& title)
 {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     switch (look) {
     case MessageLook::Information:
-        QMessageBox::information(dialogParent(), title, text);
-        return PromptAnswer::Ok;
+        icon = QMessageBox::Information;
+        break;
     case MessageLook::Error:
-        QMessageBox::critical(dialogParent(), title, text);
-        return PromptAnswer::Ok;
+        icon = QMessageBox::Critical;
+        break;
     case MessageLook::Question:
-        return QMessageBox::question(dialogParent(), title, text,
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
-                   ? PromptAnswer::Yes
-                   : PromptAnswer::No;
-    case MessageLook::PlainQuestion: {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No,
-                        dialogParent());
-        return box.exec() == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
+        icon = QMessageBox::Question;
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case MessageLook::PlainQuestion:
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case MessageLook::Plain:
+        break;
     }
-    case MessageLook::Plain: {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, dialogParent());
-        box.exec();
+    QMessageBox box(icon, title, text, buttons, dialogParent());
+    fitTitle(box);
+    const int answer = box.exec();
+    if (buttons == QMessageBox::Ok)
         return PromptAnswer::Ok;
-    }
-    }
-    return PromptAnswer::Ok;
+    return answer == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
 }
 
 std::optional<QString> QtPrompter::inputBox(const QString& prompt, const QString& title,
@@ -60,7 +79,13 @@ QString QtPrompter::openFileName(const QString& title, const QString& folder, co
 QString QtPrompter::saveFileName(const QString& title, const QString& suggestedPath,
                                  const QString& filter)
 {
-    return QFileDialog::getSaveFileName(dialogParent(), title, suggestedPath, filter);
+    QFileDialog dialog(dialogParent(), title, suggestedPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without extension gets the filter's, before the overwrite question.
+    dialog.setDefaultSuffix(Prompt::defaultSuffix(filter));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return Prompt::withDefaultSuffix(dialog.selectedFiles().constFirst(), filter);
 }
 
 QString QtPrompter::pickFolder(const QString& title, const QString& startFolder)

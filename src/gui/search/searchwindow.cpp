@@ -318,10 +318,13 @@ void SearchWindow::buildMenus()
     const auto window = [](WindowKey key, bool modal) {
         return [key, modal] { WindowRegistry::open(key, modal); };
     };
-    const auto vendor = [](AppConfig::VendorPage page, bool useWindowList) {
-        // The vendor site is not set by default: an empty address opens nothing.
-        return
-            [page, useWindowList] { Shell::openUrl(AppConfig::vendorPage(page), useWindowList); };
+    // The vendor site is not set by default: its entries show only once it is.
+    const auto vendor = [this](QMenu* menu, const char* name, const QString& text,
+                               AppConfig::VendorPage page, bool useWindowList) {
+        const QString address = AppConfig::vendorPage(page);
+        addMenuItem(menu, name, text, [address, useWindowList] {
+            Shell::openUrl(address, useWindowList);
+        })->setVisible(!address.isEmpty());
     };
     using Page = AppConfig::VendorPage;
 
@@ -409,16 +412,16 @@ void SearchWindow::buildMenus()
     addMenuItem(m_helpMenu, "componentHintAction", QStringLiteral("微软组件下载安装"),
                 window(WindowKey::ComponentHint, true));
     m_helpMenu->addSeparator();
-    addMenuItem(m_helpMenu, "newestVersionAction", QStringLiteral("最新版本"),
-                vendor(Page::Program, false));
-    addMenuItem(m_helpMenu, "afterSalesAction", QStringLiteral("售后服务"),
-                vendor(Page::AfterSales, false));
+    vendor(m_helpMenu, "newestVersionAction", QStringLiteral("最新版本"), Page::Program, false);
+    vendor(m_helpMenu, "afterSalesAction", QStringLiteral("售后服务"), Page::AfterSales, false);
     QMenu* author = named(m_helpMenu->addMenu(QStringLiteral("作者网站")), "authorSitesMenu");
     author->menuAction()->setObjectName(QStringLiteral("authorSitesAction"));
-    addMenuItem(author, "vendorHomeAction", QStringLiteral("澄岚软件"), vendor(Page::Home1, true));
-    addMenuItem(author, "partnerHomeAction", QStringLiteral("朔禾软件"), vendor(Page::Home2, true));
-    addMenuItem(m_helpMenu, "customSoftwareAction", QStringLiteral("软件定制"),
-                vendor(Page::CustomSoftware, true));
+    vendor(author, "vendorHomeAction", QStringLiteral("澄岚软件"), Page::Home1, true);
+    vendor(author, "partnerHomeAction", QStringLiteral("朔禾软件"), Page::Home2, true);
+    author->menuAction()->setVisible(!AppConfig::vendorPage(Page::Home1).isEmpty() ||
+                                     !AppConfig::vendorPage(Page::Home2).isEmpty());
+    vendor(m_helpMenu, "customSoftwareAction", QStringLiteral("软件定制"), Page::CustomSoftware,
+           true);
 }
 
 void SearchWindow::connectBrowsers()
@@ -667,18 +670,21 @@ void SearchWindow::fitListColumns()
     UiHelpers::autoSizeListViewColumns(m_resultList, UiHelpers::kColumnFitContentAndHeader);
 }
 
-void SearchWindow::addPageEntries(const QString& folder)
+ParseResult SearchWindow::addPageEntries(const QString& folder)
 {
     m_session->removeSpaces = m_removeSpacesCheck->isChecked();
     m_session->onlyFree = m_onlyFreeCheck->isChecked();
     m_session->siteUserId = m_siteUserId;
-    m_session->harvestShownPage(*m_source, folder);
+    return m_session->harvestShownPage(*m_source, folder);
 }
 
 void SearchWindow::addShownPage()
 {
     takeUserIdNow();
-    addPageEntries(harvestFolder());
+    const int before = m_list->count();
+    const ParseResult result = addPageEntries(harvestFolder());
+    setStatusPanelText(2, HarvestSession::pageAnswer(result, m_list->count() - before,
+                                                      !m_siteUserId.isEmpty()));
     fitListColumns();
 }
 
@@ -703,7 +709,10 @@ void SearchWindow::toggleAddAll()
     run.onlyFree = m_onlyFreeCheck->isChecked();
     run.siteUserId = m_siteUserId;
     run.delayText = [this] { return m_delayCombo->currentText(); };
-    run.addAllPages(*m_source, folder);
+    const int before = m_list->count();
+    const AddAllEnd end = run.addAllPages(*m_source, folder);
+    setStatusPanelText(2, HarvestSession::addAllAnswer(end, m_list->count() - before,
+                                                        !m_siteUserId.isEmpty()));
 
     m_addAllButton->setStyleSheet(QString());
     m_addAllButton->setText(kAddAllCaption);

@@ -94,6 +94,27 @@ private slots:
         QCOMPARE(window->loadedDownloaderCount(), 1);
     }
 
+    // Entries that lead to the maker's pages show only when its addresses are set.
+    void vendorEntries_hiddenWithoutAddress_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::newRow("no vendor site") << QString();
+        QTest::newRow("vendor site") << QStringLiteral("http://vendor.test/");
+    }
+
+    void vendorEntries_hiddenWithoutAddress()
+    {
+        QFETCH(QString, site);
+        AppConfig::setVendorSiteAddress(site);
+        DownloadWindow* window = downloadWindow();
+        for (const char* name : {"newestVersionAction", "vendorHomeAction", "partnerHomeAction",
+                                 "tutorialsAction", "customSoftwareAction"})
+            QVERIFY2(child<QAction>(window, name)->isVisible() == !site.isEmpty(), name);
+        QCOMPARE(child<QMenu>(window, "authorSitesMenu")->menuAction()->isVisible(),
+                 !site.isEmpty());
+        QVERIFY(child<QAction>(window, "aboutAction")->isVisible());
+    }
+
     void rowsAndStates_refreshLabelAndSummary()
     {
         DownloadWindow* window = downloadWindow();

@@ -2,6 +2,7 @@
 #include "core/base/userpaths.h"
 #include "gui/platform/combohistory.h"
 #include "gui/platform/listviewhelpers.h"
+#include "gui/platform/qtprompter.h"
 #include "gui/platform/windowplacement.h"
 #include "core/base/settingscatalogue.h"
 #include "support/guitestmain.h"
@@ -9,6 +10,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
@@ -96,9 +99,76 @@ private slots:
         restoreWindowPlacement(&window);
         QCOMPARE(window.windowState().testFlag(Qt::WindowMaximized), maximized);
         if (!maximized) {
-            QCOMPARE(window.pos(), geometry.topLeft());
-            QCOMPARE(window.size(), geometry.size());
+            // Never off the screen: a default larger than the screen is moved in and shrunk.
+            const QRect expected =
+                fitInside(geometry, QGuiApplication::primaryScreen()->availableGeometry());
+            QCOMPARE(window.pos(), expected.topLeft());
+            QCOMPARE(window.size(), expected.size());
         }
+    }
+
+    // Message box titles are not cut by the title bar: the box is as wide as its title.
+    void messageBox_wideEnoughForItsTitle()
+    {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("澄岚资源助手-学科网页面数据检索分析"),
+                        QStringLiteral("好"), QMessageBox::Ok);
+        QtPrompter::fitTitle(box);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QFont bold = box.font();
+        bold.setBold(true);
+        QVERIFY(box.width() > QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100);
+        box.close();
+    }
+
+    void fitInside_movesInAndShrinks_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("on the screen") << QRect(10, 20, 300, 200) << QRect(10, 20, 300, 200);
+        QTest::newRow("past the bottom") << QRect(100, 700, 300, 200) << QRect(100, 568, 300, 200);
+        QTest::newRow("left of the screen") << QRect(-250, 10, 300, 200) << QRect(0, 10, 300, 200);
+        QTest::newRow("larger than the screen")
+            << QRect(50, 50, 1200, 900) << QRect(0, 0, 1024, 768);
+        QTest::newRow("far away") << QRect(5000, 5000, 300, 200) << QRect(724, 568, 300, 200);
+    }
+
+    void fitInside_movesInAndShrinks()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, fitted);
+        QCOMPARE(fitInside(frame, QRect(0, 0, 1024, 768)), fitted);
+    }
+
+    // A window stored beyond the bottom right comes back wholly on the screen.
+    void restorePlacement_offTheScreen_comesBackOnIt()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        store(QStringLiteral("分辨率"), screenResolution());
+        store(QStringLiteral("左"), QString::number((screen.right() - 50) * 15));
+        store(QStringLiteral("上"), QString::number((screen.bottom() - 20) * 15));
+        store(QStringLiteral("宽"), QStringLiteral("6000"));
+        store(QStringLiteral("高"), QStringLiteral("4500"));
+        QWidget window;
+        window.setObjectName(kSection);
+        restoreWindowPlacement(&window);
+        QVERIFY(screen.contains(QRect(window.pos(), window.size())));
+        QCOMPARE(window.size(), QSize(400, 300));
+    }
+
+    // "0*0": the window opens maximized, and covers the screen even where nothing acts on
+    // the maximized state.
+    void restorePlacement_savedMaximized_fillsTheScreen()
+    {
+        store(QStringLiteral("分辨率"), QStringLiteral("0*0"));
+        QWidget window;
+        window.setObjectName(kSection);
+        restoreWindowPlacement(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.isMaximized());
+        QCOMPARE(window.frameGeometry().size(),
+                 QGuiApplication::primaryScreen()->availableGeometry().size());
     }
 
     void savePlacement_normalThenRestoreGivesSameGeometry()
