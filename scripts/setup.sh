@@ -13,7 +13,7 @@ packages=(
     libreoffice-writer-nogui python3-uno
     fonts-noto-cjk qt6-translations-l10n fcitx5-frontend-qt6
     tinyproxy curl aria2 nginx linux-perf
-    xvfb imagemagick x11-utils desktop-file-utils openbox
+    xvfb imagemagick x11-utils desktop-file-utils openbox xdotool
 )
 
 missing=()

@@ -37,6 +37,7 @@ void HarvestDownloadNotes::noteResult(const TransferResult& result)
     case TransferStatus::Incomplete:
     case TransferStatus::HttpError:
         m_harvest.setState(row, FailedText);
+        emit rowNoted(row);
         return;
     case TransferStatus::SkippedTooLarge:
     case TransferStatus::Cancelled:
@@ -47,6 +48,7 @@ void HarvestDownloadNotes::noteResult(const TransferResult& result)
     // A web page in place of the document (an expired login) is no document.
     if (result.webPage) {
         m_harvest.setState(row, FailedText);
+        emit rowNoted(row);
         return;
     }
     const QFileInfo saved(downloads.fullPath(position));
@@ -55,4 +57,5 @@ void HarvestDownloadNotes::noteResult(const TransferResult& result)
     m_harvest.setSavedFileName(row, saved.fileName());
     m_harvest.setSizeKB(row, QString::number(double(bytes) / 1024.0, 'f', 1));
     m_harvest.setState(row, SucceededText);
+    emit rowNoted(row);
 }

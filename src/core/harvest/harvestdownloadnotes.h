@@ -24,6 +24,10 @@ public:
     // One transfer's end, while its row is still in the engine's list.
     void noteResult(const TransferResult& result);
 
+signals:
+    // A harvest row got the outcome of its download.
+    void rowNoted(int row);
+
 private:
     HarvestList& m_harvest;
     DownloadEngine& m_engine;

@@ -4,6 +4,7 @@
 #include "core/download/downloadoptions.h"
 #include "core/files/fileutils.h"
 #include "core/harvest/harvestanalysis.h"
+#include "gui/platform/windowregistry.h"
 
 #include <QFileInfo>
 #include <QWebEngineDownloadRequest>
@@ -39,8 +40,13 @@ void BrowserDownloads::take(QWebEngineDownloadRequest* request)
 
     HarvestAnalysis::handOver(m_engine.list(), m_engine.options(), address.toString(),
                               suggested.completeBaseName(), suggested.suffix(), QString(), referer);
-    // The window loads with the download options; the user asked for this file, so it starts.
+    // The window loads with the download options; the user asked for this file, so it starts
+    // and the window comes to the front to show it.
     m_engine.requestShow(true);
+    if (QWidget* window = WindowRegistry::find(WindowKey::Download)) {
+        window->raise();
+        window->activateWindow();
+    }
     m_engine.scheduler().startDownloads();
 }
 

@@ -171,8 +171,9 @@ void DownloadMenus::buildHelpMenu(QMenuBar* menuBar)
     // The vendor's pages are configuration values: their entries show only when set.
     const auto vendor = [this](QMenu* menu, const char* name, const QString& text, Page page) {
         const QString address = AppConfig::vendorPage(page);
-        addEntry(menu, name, text, [address] { Shell::openUrl(address); })
-            ->setVisible(!address.isEmpty());
+        addEntry(menu, name, text, [address] {
+            Shell::openUrl(address);
+        })->setVisible(!address.isEmpty());
     };
     QMenu* help = named(menuBar->addMenu(QStringLiteral("帮助(&H)")), "helpMenu");
     addEntry(help, "aboutAction", QStringLiteral("关于"),

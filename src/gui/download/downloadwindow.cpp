@@ -216,6 +216,8 @@ int DownloadWindow::loadedDownloaderCount() const
 void DownloadWindow::showFromHandOff(bool restore)
 {
     m_list->viewport()->update();
+    // The handed-over names show in full.
+    autoSizeColumns();
     if (isHidden())
         show();
     if (restore && isMinimized())

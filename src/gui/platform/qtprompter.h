@@ -2,7 +2,7 @@
 
 #include "core/base/prompter.h"
 
-class QMessageBox;
+class QDialog;
 
 // The real dialogs, parented to the active window.
 class QtPrompter final : public Prompter
@@ -19,7 +19,7 @@ public:
     QString clipboardText() override;
     void setClipboardText(const QString& text) override;
 
-    // Widens a message box so that the window manager's title bar shows its title in full
-    // beside its buttons (a box is otherwise only as wide as its text).
-    static void fitTitle(QMessageBox& box);
+    // Widens a dialog so that the window manager's title bar shows its title in full beside
+    // its buttons (message and input boxes are otherwise only as wide as their texts).
+    static void fitTitle(QDialog& dialog);
 };

@@ -50,8 +50,9 @@ constexpr int kMinWidth = 600;    // 9000 twips
 constexpr int kMinHeight = 333;   // 5000 twips
 constexpr int kBarLowestGap = 80; // 1200 twips: the divider stays this far above the bottom
 constexpr int kBarHeight = 5;
-constexpr int kBrowserInset = 1; // 20 twips
-constexpr int kListInset = 3;    // 50 twips
+constexpr int kListMinHeight = 60; // the list's header and two rows stay in sight
+constexpr int kBrowserInset = 1;   // 20 twips
+constexpr int kListInset = 3;      // 50 twips
 
 template <typename Widget> Widget* named(Widget* widget, const char* name)
 {
@@ -113,8 +114,14 @@ SearchWindow::SearchWindow(DownloadEngine& engine, const SystemFacts& facts, QWi
     setMinimumSize(kMinWidth, kMinHeight);
     resize(960, 680);
     m_list = new HarvestList(this);
-    // Finished downloads give their harvest rows the saved file.
-    new HarvestDownloadNotes(*m_list, m_engine, this);
+    // Finished downloads give their harvest rows the saved file; the columns then fit the
+    // new texts (once for a burst of endings).
+    auto* notes = new HarvestDownloadNotes(*m_list, m_engine, this);
+    auto* fitLater = new QTimer(this);
+    fitLater->setSingleShot(true);
+    fitLater->setInterval(300);
+    connect(fitLater, &QTimer::timeout, this, &SearchWindow::fitListColumns);
+    connect(notes, &HarvestDownloadNotes::rowNoted, fitLater, qOverload<>(&QTimer::start));
     m_session = std::make_unique<HarvestSession>(*m_list);
     m_source = std::make_unique<SearchPageSource>(*this);
     buildControls();
@@ -147,7 +154,7 @@ void SearchWindow::buildControls()
     browserLayout->addWidget(m_browser);
 
     m_listPane = named(new QWidget(m_splitter), "listPane");
-    m_listPane->setMinimumHeight(1);
+    m_listPane->setMinimumHeight(kListMinHeight);
     m_listPane->installEventFilter(this);
     m_resultList = named(new QTreeView(m_listPane), "resultList");
     m_resultList->setModel(m_list);
@@ -343,7 +350,10 @@ void SearchWindow::buildMenus()
     };
     for (const auto& item : picks) {
         addMenuItem(m_analysisMenu, item.name, QString::fromUtf8(item.text),
-                    [this, pick = item.pick] { m_analysis->run(pick, selectedRows()); });
+                    [this, pick = item.pick] {
+                        m_analysis->run(pick, selectedRows());
+                        fitListColumns();
+                    });
     }
 
     m_browseMenu = named(bar->addMenu(QStringLiteral("浏览(&B)")), "browseMenu");
@@ -573,6 +583,8 @@ void SearchWindow::setSplitterTop(int top)
         centralWidget()->height() + (m_statusBar->isVisible() ? m_statusBar->height() : 0);
     if (top > height - kBarLowestGap || top < 0)
         top = height * 4 / 5;
+    // In a low window the rule's place would leave the list no room.
+    top = qMax(1, qMin(top, m_splitter->height() - m_splitter->handleWidth() - kListMinHeight));
     m_splitterPlaced = true;
     const int below = qMax(1, m_splitter->height() - top - m_splitter->handleWidth());
     m_splitter->setSizes({top, below});
@@ -683,8 +695,8 @@ void SearchWindow::addShownPage()
     takeUserIdNow();
     const int before = m_list->count();
     const ParseResult result = addPageEntries(harvestFolder());
-    setStatusPanelText(2, HarvestSession::pageAnswer(result, m_list->count() - before,
-                                                      !m_siteUserId.isEmpty()));
+    setStatusPanelText(
+        2, HarvestSession::pageAnswer(result, m_list->count() - before, !m_siteUserId.isEmpty()));
     fitListColumns();
 }
 
@@ -711,8 +723,8 @@ void SearchWindow::toggleAddAll()
     run.delayText = [this] { return m_delayCombo->currentText(); };
     const int before = m_list->count();
     const AddAllEnd end = run.addAllPages(*m_source, folder);
-    setStatusPanelText(2, HarvestSession::addAllAnswer(end, m_list->count() - before,
-                                                        !m_siteUserId.isEmpty()));
+    setStatusPanelText(
+        2, HarvestSession::addAllAnswer(end, m_list->count() - before, !m_siteUserId.isEmpty()));
 
     m_addAllButton->setStyleSheet(QString());
     m_addAllButton->setText(kAddAllCaption);

@@ -514,8 +514,10 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(list.find(address) > 0, 15000);
         const int row = list.find(address);
         QCOMPARE(list.referer(row), page);
-        QVERIFY(WindowRegistry::find(WindowKey::Download)->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(list.state(list.find(address)), DownloadState::Completed, 30000);
+        QWidget* window = WindowRegistry::find(WindowKey::Download);
+        QVERIFY(window->isVisible());
+        waitUntilTheDownloadsEnd(window);
+        QCOMPARE(list.state(list.find(address)), DownloadState::Completed);
         QVERIFY(QFile::exists(m_saveFolder + QStringLiteral("soft777.doc")));
 
         const QStringList before = filesUnder(m_saveFolder);

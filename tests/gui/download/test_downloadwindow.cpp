@@ -115,6 +115,31 @@ private slots:
         QVERIFY(child<QAction>(window, "aboutAction")->isVisible());
     }
 
+    // "自动调整列宽": every header and every text shows in full ("大小", "HTML", 3145728).
+    void autoSizeColumns_showsEveryTextInFull()
+    {
+        DownloadWindow* window = downloadWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        DownloadList& list = m_engine.list();
+        list.add(QStringLiteral("http://h/1"), QStringLiteral("很长的一个文件名称用来测试列宽"),
+                 QStringLiteral("HTML"), QStringLiteral("/d/"), QString());
+        list.setSizeText(1, QStringLiteral("3145728"));
+        list.setReceivedText(1, QStringLiteral("3145728"));
+        list.setPercentText(1, QStringLiteral("100%"));
+        child<QAction>(window, "autoSizeColumnsAction")->trigger();
+        auto* view = child<QTreeView>(window, "list");
+        const QFontMetrics metrics(view->font());
+        const QFontMetrics headerMetrics(view->header()->font());
+        for (int column = 0; column < DownloadList::ColumnCount - 1; ++column) {
+            const QString header = list.headerData(column, Qt::Horizontal).toString();
+            const QString text = list.text(1, DownloadList::Column(column));
+            QVERIFY2(view->columnWidth(column) > headerMetrics.horizontalAdvance(header),
+                     qPrintable(header));
+            QVERIFY2(view->columnWidth(column) > metrics.horizontalAdvance(text), qPrintable(text));
+        }
+    }
+
     void rowsAndStates_refreshLabelAndSummary()
     {
         DownloadWindow* window = downloadWindow();

@@ -1,22 +1,29 @@
+#include "core/base/settingscatalogue.h"
 #include "core/base/settingsstore.h"
 #include "core/base/userpaths.h"
 #include "gui/platform/combohistory.h"
+#include "gui/platform/filedialogtexts.h"
 #include "gui/platform/listviewhelpers.h"
 #include "gui/platform/qtprompter.h"
 #include "gui/platform/windowplacement.h"
-#include "core/base/settingscatalogue.h"
 #include "support/guitestmain.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QFontMetrics>
-#include <QMessageBox>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <memory>
 
 using namespace UiHelpers;
 
@@ -57,8 +64,7 @@ private slots:
     void screenResolution_isPixelSizeOfTheScreen()
     {
         const QSize size = QGuiApplication::primaryScreen()->size();
-        QCOMPARE(screenResolution(),
-                 QStringLiteral("%1*%2").arg(size.width()).arg(size.height()));
+        QCOMPARE(screenResolution(), QStringLiteral("%1*%2").arg(size.width()).arg(size.height()));
     }
 
     void restorePlacement_data()
@@ -88,8 +94,7 @@ private slots:
         QFETCH(QStringList, numbers);
         QFETCH(bool, maximized);
         QFETCH(QRect, geometry);
-        store(QStringLiteral("分辨率"),
-              resolution == "{screen}" ? screenResolution() : resolution);
+        store(QStringLiteral("分辨率"), resolution == "{screen}" ? screenResolution() : resolution);
         const QStringList keys{"上", "左", "宽", "高"};
         for (int i = 0; i < keys.size(); ++i)
             store(keys[i], numbers[i]);
@@ -107,18 +112,66 @@ private slots:
         }
     }
 
-    // Message box titles are not cut by the title bar: the box is as wide as its title.
-    void messageBox_wideEnoughForItsTitle()
+    // Message and input box titles are not cut by the title bar: the box is as wide as its
+    // title.
+    void dialogs_wideEnoughForTheirTitles_data()
     {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("澄岚资源助手-学科网页面数据检索分析"),
-                        QStringLiteral("好"), QMessageBox::Ok);
-        QtPrompter::fitTitle(box);
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
-        QFont bold = box.font();
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("message box") << true;
+        QTest::newRow("input box") << false;
+    }
+
+    void dialogs_wideEnoughForTheirTitles()
+    {
+        QFETCH(bool, messageBox);
+        const QString title = QStringLiteral("澄岚资源助手-学科网页面数据检索分析");
+        std::unique_ptr<QDialog> dialog;
+        if (messageBox)
+            dialog = std::make_unique<QMessageBox>(QMessageBox::Information, title,
+                                                   QStringLiteral("好"), QMessageBox::Ok);
+        else
+            dialog = std::make_unique<QInputDialog>();
+        dialog->setWindowTitle(title);
+        if (auto* input = qobject_cast<QInputDialog*>(dialog.get()))
+            input->setLabelText(QStringLiteral("请输入需要打开的网址："));
+        QtPrompter::fitTitle(*dialog);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QFont bold = dialog->font();
         bold.setBold(true);
-        QVERIFY(box.width() > QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 100);
-        box.close();
+        QVERIFY(dialog->width() > QFontMetrics(bold).horizontalAdvance(title) + 100);
+        dialog->close();
+    }
+
+    // The file dialogs' columns read in Chinese whatever the machine's language.
+    void fileDialogTexts_chinese()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QFile file(dir.filePath(QStringLiteral("a.doc")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+        file.close();
+        QFileSystemModel files;
+        QSignalSpy loaded(&files, &QFileSystemModel::directoryLoaded);
+        const QModelIndex root = files.setRootPath(dir.path());
+        QVERIFY(loaded.wait(5000));
+        FileDialogTexts texts;
+        texts.setSourceModel(&files);
+        const auto text = [&](const QString& name, int column) {
+            const QModelIndex source = files.index(dir.filePath(name), column);
+            return texts.mapFromSource(source).data().toString();
+        };
+        QCOMPARE(text(QStringLiteral("sub"), FileDialogTexts::TypeColumn),
+                 QStringLiteral("文件夹"));
+        QCOMPARE(text(QStringLiteral("a.doc"), FileDialogTexts::TypeColumn),
+                 QStringLiteral("DOC 文件"));
+        QCOMPARE(text(QStringLiteral("a.doc"), FileDialogTexts::SizeColumn),
+                 QStringLiteral("2 KB"));
+        const QString date = text(QStringLiteral("a.doc"), FileDialogTexts::DateColumn);
+        QVERIFY2(date.startsWith(QString::number(QDate::currentDate().year()) + QLatin1Char('/')),
+                 qPrintable(date));
+        Q_UNUSED(root);
     }
 
     void fitInside_movesInAndShrinks_data()
@@ -374,7 +427,6 @@ private slots:
         QVERIFY(!list.alternatingRowColors());
         setListViewStripes(nullptr); // quietly nothing
     }
-
 };
 
 ZIYUAN_TEST_MAIN(TestUiHelpers)

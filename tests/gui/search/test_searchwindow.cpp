@@ -306,7 +306,8 @@ private slots:
             answerChooser();
         child<QPushButton>("addPageButton")->click();
         QCOMPARE(list.count(), titles.size());
-        QCOMPARE(m_window->statusPanelText(2), QStringLiteral("本页的条目都已在列表中，未加入新条目"));
+        QCOMPARE(m_window->statusPanelText(2),
+                 QStringLiteral("本页的条目都已在列表中，未加入新条目"));
         QCOMPARE(choosersShown, prompt == 1 ? 2 : 0);
 
         // A double click opens the row's own page.
@@ -329,8 +330,8 @@ private slots:
         QTest::newRow("number links only")
             << "pages=2&paging=digg" << (firstPage + QStringList{"201", "203", "204"}) << false
             << "已到最后一页，共加入 6 条";
-        QTest::newRow("verification page")
-            << "pages=3&blockat=2" << firstPage << true << "遇到网站的验证页面，已停止，共加入 3 条";
+        QTest::newRow("verification page") << "pages=3&blockat=2" << firstPage << true
+                                           << "遇到网站的验证页面，已停止，共加入 3 条";
     }
 
     void addAll_followsPagesToTheEnd()
@@ -578,7 +579,9 @@ private slots:
         const QStatusBar* statusBar = child<QStatusBar>("statusBar");
         const int clientHeight = m_window->centralWidget()->height() +
                                  (statusBar->isVisible() ? statusBar->height() : 0);
-        const int expected = kept ? requested : clientHeight * 4 / 5;
+        // The list keeps room for its header and two rows.
+        const int lowest = child<QSplitter>("paneSplitter")->height() - divider()->height() - 60;
+        const int expected = kept ? requested : qMin(clientHeight * 4 / 5, lowest);
         QCOMPARE(m_window->splitterTop(), expected);
         QCOMPARE(divider()->y(), expected);
         QCOMPARE(child<QWidget>("browserPane")->height(), expected);
@@ -606,6 +609,10 @@ private slots:
         m_window->resize(100, 100);
         QVERIFY(m_window->width() >= 600);
         QVERIFY(m_window->height() >= 333);
+        // At the smallest size the list is still there to see.
+        m_window->resize(m_window->minimumSize());
+        QTRY_VERIFY(child<QTreeView>("resultList")->height() >= 40);
+        QVERIFY(child<QWidget>("browserPane")->height() > 0);
     }
 
 private:
