@@ -547,6 +547,13 @@ private:
 
     void leaveTheProgram()
     {
+        // Another start of the program brings this copy's last window back.
+        m_search->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), m_search.data(), 5000);
+        m_search->showMinimized();
+        m_program->bringToFront();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_search->isMinimized() && m_search->isVisible(), 5000);
+
         for (const WindowKey key : {WindowKey::WordTool, WindowKey::Download, WindowKey::Search}) {
             if (QWidget* window = WindowRegistry::find(key))
                 window->close();

@@ -140,6 +140,25 @@ private slots:
         }
     }
 
+    // Panels that spoke of rows or of a transfer are cleared once those are gone.
+    void stalePanels_clearedWhenRowsGoAndOnStop()
+    {
+        DownloadWindow* window = downloadWindow();
+        DownloadList& list = m_engine.list();
+        list.add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
+        list.add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
+        window->setPanelText(2, QStringLiteral("/d/a.doc"));
+        list.removeAt(1);
+        QCOMPARE(window->panelText(2), QString());
+        window->setPanelText(2, QStringLiteral("/d/b.doc"));
+        list.clear();
+        QCOMPARE(window->panelText(2), QString());
+
+        window->setPanelText(3, QStringLiteral("7 正在接收主机的响应..."));
+        m_engine.scheduler().stopAllDownloads();
+        QCOMPARE(window->panelText(3), QString());
+    }
+
     void rowsAndStates_refreshLabelAndSummary()
     {
         DownloadWindow* window = downloadWindow();
