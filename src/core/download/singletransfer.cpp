@@ -186,8 +186,11 @@ void SingleTransfer::start(int /*slot*/, const TransferJob& job)
 
     // The part file is named after the file the row names now, so the next attempt of the
     // row (in this run or a later one) finds what this one leaves.
+    // The body starts arriving before the target is settled: its folder must be there.
+    const QString created = FileUtils::createFolderPath(m_job.folder);
+    const QString folder = created.isEmpty() ? m_job.folder : created;
     const QString legalName = FileUtils::legalFileName(m_job.name);
-    const QString key = SavedNaming::folderWithSeparator(m_job.folder) + legalName +
+    const QString key = SavedNaming::folderWithSeparator(folder) + legalName +
                         (m_job.type.isEmpty() ? QString() : QLatin1Char('.') + m_job.type);
     m_part.emplace(key, address);
     const ResumablePart::Resume resume = m_part->prepare();

@@ -126,9 +126,10 @@ void CurlTransferJob::startHop()
     m_head = HttpAnswer();
     m_cookies.clear();
     m_final = false;
+    m_errorAnswer = false;
     m_stop = Stop::None;
-    m_redirectTo.clear();
     m_swallowed = 0;
+    m_loginRounds = 0;
 
     CURL* e = m_easy;
     curl_easy_setopt(e, CURLOPT_URL, m_url.constData());
@@ -244,7 +245,10 @@ size_t CurlTransferJob::onHeaderLine(char* data, size_t size, size_t count, void
 void CurlTransferJob::headLine(const QByteArray& line)
 {
     if (line.startsWith("HTTP/")) {
-        // A new answer (an interim one, or the next after 100 Continue).
+        // A new answer (an interim one, the next after 100 Continue, or the one after the
+        // proxy's login round).
+        if (m_stop == Stop::LoginRound)
+            m_stop = Stop::None;
         m_head = HttpAnswer();
         m_cookies.clear();
         // The reason phrase may be missing ("HTTP/1.1 200 ") and HTTP/2 has none.
@@ -282,19 +286,19 @@ void CurlTransferJob::headEnded()
     if (!m_cookies.isEmpty())
         SharedCookies::jar()->setCookiesFromUrl(m_cookies, QUrl::fromEncoded(m_url));
     m_head.status = int(code);
+    // The proxy asks for its login: libcurl answers it once on the same transfer.
+    if (code == 407 && !m_request.proxy.user.isEmpty() && m_loginRounds++ == 0) {
+        m_stop = Stop::LoginRound;
+        return;
+    }
     if (code < 100 || code > 999) {
         m_stop = Stop::Malformed;
         return;
     }
     if (code >= 300 && code < 400) {
-        char* next = nullptr;
-        curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &next);
-        if (next && *next) {
-            m_redirectTo = next;
-            m_stop = Stop::Redirect;
-            return;
-        }
-        m_stop = Stop::Unfollowable;
+        // Where it leads is known once the answer is read (libcurl resolves it then).
+        m_stop = m_head.header("Location").trimmed().isEmpty() ? Stop::Unfollowable
+                                                                 : Stop::Redirect;
         return;
     }
     m_final = true;
@@ -308,7 +312,9 @@ void CurlTransferJob::headEnded()
 
     if (code >= 200 && code < 300 && !acceptRange())
         return;
-    if (code < 200 || code >= 300)
+    // An error page is never a file's body; in memory it is kept for whoever asked.
+    m_errorAnswer = code < 200 || code >= 300;
+    if (m_errorAnswer && !m_request.bodyPath.isEmpty())
         m_stop = Stop::HttpError;
     emit answered(m_head);
     if (m_stop != Stop::None)
@@ -364,7 +370,8 @@ size_t CurlTransferJob::onBodyBytes(char* data, size_t size, size_t count, void*
 
 size_t CurlTransferJob::body(const char* data, size_t size)
 {
-    if (m_stop == Stop::Redirect && m_swallowed + qint64(size) <= kRedirectBodyBytes) {
+    const bool dropped = m_stop == Stop::Redirect || m_stop == Stop::LoginRound;
+    if (dropped && m_swallowed + qint64(size) <= kRedirectBodyBytes) {
         m_swallowed += qint64(size);
         return size;
     }
@@ -416,6 +423,8 @@ void CurlTransferJob::onDone(CURL*, CURLcode result)
     case Stop::Redirect:
         followRedirect();
         return;
+    case Stop::LoginRound:
+        return end(HttpOutcome::Kind::Failed, QStringLiteral("代理需要登录"));
     case Stop::Restart:
         // The server holds another file now: the part starts again from zero.
         m_askRange = false;
@@ -445,6 +454,9 @@ void CurlTransferJob::onDone(CURL*, CURLcode result)
         return end(HttpOutcome::Kind::Failed, failureText(result));
     if (!m_final)
         return end(HttpOutcome::Kind::Failed, QStringLiteral("服务器的回答无法识别"));
+    if (m_errorAnswer)
+        return end(HttpOutcome::Kind::HttpError,
+                   QStringLiteral("HTTP ") + QString::number(m_head.status));
     if (m_file.isOpen()) {
         const QMutexLocker locker(&m_shared->mutex);
         const bool flushed = m_file.flush();
@@ -463,7 +475,12 @@ void CurlTransferJob::followRedirect()
 {
     if (++m_hops > HttpTransfer::kMaxRedirects)
         return end(HttpOutcome::Kind::Failed, QStringLiteral("跳转太多"));
-    const QByteArray next = m_redirectTo;
+    // libcurl resolves the Location against this address, its raw bytes percent-encoded.
+    char* resolved = nullptr;
+    curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &resolved);
+    const QByteArray next = resolved ? QByteArray(resolved) : QByteArray();
+    if (next.isEmpty())
+        return end(HttpOutcome::Kind::Failed, QStringLiteral("无法跟随的跳转"));
     const QByteArray scheme = next.left(next.indexOf(':')).toLower();
     if (scheme != "http" && scheme != "https")
         return end(HttpOutcome::Kind::Failed, QStringLiteral("无法跟随的跳转"));

@@ -44,8 +44,18 @@ signals:
 
 private:
     // Why the body of this hop is refused (the transfer then stops at once).
-    enum class Stop { None, Redirect, Restart, HttpError, Unfollowable, Unasked, Malformed,
-                      TooLarge, WriteFailed };
+    enum class Stop {
+        None,
+        Redirect,
+        LoginRound, // the proxy's 407 that libcurl answers with the login
+        Restart,
+        HttpError,
+        Unfollowable,
+        Unasked,
+        Malformed,
+        TooLarge,
+        WriteFailed
+    };
 
     static size_t onHeaderLine(char* data, size_t size, size_t count, void* self);
     static size_t onBodyBytes(char* data, size_t size, size_t count, void* self);
@@ -77,9 +87,10 @@ private:
     HttpAnswer m_head; // the head being read
     QList<QNetworkCookie> m_cookies;
     bool m_final = false; // m_head is the final answer
+    bool m_errorAnswer = false; // the final answer is not 2xx
     Stop m_stop = Stop::None;
-    QByteArray m_redirectTo;
     qint64 m_swallowed = 0; // body bytes of a redirect dropped
+    int m_loginRounds = 0;
 
     QFile m_file;
     QByteArray m_memory;

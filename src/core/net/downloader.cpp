@@ -3,6 +3,7 @@
 #include "core/base/clock.h"
 #include "core/files/partfile.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -81,6 +82,16 @@ void Downloader::BeginDownload(const QString& address, const QString& savePath, 
     m_watchdog->start();
     m_address = cleanAddress(address);
 
+    // A folder that cannot take the file ends the transfer before it starts.
+    const QFileInfo folder(QFileInfo(savePath).absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+        m_resume.reset();
+        // Reported from the event loop, like every other ending.
+        QTimer::singleShot(0, this, [this] {
+            finishWithError(cannotDownloadText(), QStringLiteral("无法写入文件"));
+        });
+        return;
+    }
     m_resume.emplace(savePath, m_address);
     const ResumablePart::Resume resume = m_resume->prepare();
     HttpRequest request;
@@ -124,6 +135,11 @@ void Downloader::onAnswered(const HttpAnswer& answer)
     m_announcedLength = length > 0 ? length : 0;
     m_bytesArrived = answer.resumedFrom;
     m_resumable = m_resume && m_resume->remember(answer);
+    // The owner sees the announced length at once (its size limit acts before the body).
+    if (m_announcedLength >= 1) {
+        m_lastProgressEventMs = Clock::instance().monotonicMs();
+        emit DownloadProgress(m_bytesArrived, m_announcedLength, m_savePath);
+    }
 }
 
 void Downloader::onBytesArrived(qint64 total)

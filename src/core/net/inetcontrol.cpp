@@ -129,7 +129,9 @@ QByteArray InetControl::OpenURL(const QString& address)
     if (!alive)
         return {};
     disconnect(growth);
-    return m_outcome.kind == HttpOutcome::Kind::Complete ? m_outcome.memoryBody : QByteArray();
+    const bool whole = m_outcome.kind == HttpOutcome::Kind::Complete ||
+                       m_outcome.kind == HttpOutcome::Kind::HttpError;
+    return whole ? m_outcome.memoryBody : QByteArray();
 }
 
 void InetControl::Cancel()
