@@ -296,7 +296,7 @@ void SingleTransfer::onHeaders()
 
 void SingleTransfer::onBodyGrew(qint64 bytes)
 {
-    if (bytes <= m_received)
+    if (!m_answered || bytes <= m_received)
         return;
     m_received = bytes;
     m_lastGrowthMs = nowMs();
@@ -322,8 +322,7 @@ void SingleTransfer::onWatch()
 void SingleTransfer::onDone()
 {
     const HttpOutcome& outcome = m_inet.outcome();
-    if (m_received != m_shownReceived && m_answered)
-        reportProgress(m_received, m_expected);
+    onBodyGrew(outcome.bodyBytes);
     switch (outcome.kind) {
     case HttpOutcome::Kind::Complete:
         m_result.bytesReceived = outcome.bodyBytes;
@@ -396,6 +395,9 @@ void SingleTransfer::end(bool keepPart)
     m_running = false;
     m_watch.stop();
     m_inet.Cancel();
+    // However the transfer ends, the row shows what had arrived by then.
+    if (m_answered && !m_target.isEmpty() && m_received != m_shownReceived)
+        reportProgress(m_received, m_expected);
     // A part that a later attempt can continue stays; anything else goes.
     if (m_part && !(keepPart && m_resumable && m_part->continuable()))
         m_part->drop();
