@@ -450,6 +450,13 @@ void CurlTransferJob::onDone(CURL*, CURLcode result)
     case Stop::None:
         break;
     }
+    if (result != CURLE_OK && !m_retried && droppedBeforeAnswer(result)) {
+        // A connection dropped before a single byte of answer: a request that changes
+        // nothing is sent once more, as browsers do.
+        m_retried = true;
+        startHop();
+        return;
+    }
     if (result != CURLE_OK)
         return end(HttpOutcome::Kind::Failed, failureText(result));
     if (!m_final)
@@ -469,6 +476,15 @@ void CurlTransferJob::onDone(CURL*, CURLcode result)
                                                            : QStringLiteral("无法写入文件"));
     }
     end(HttpOutcome::Kind::Complete, {});
+}
+
+bool CurlTransferJob::droppedBeforeAnswer(CURLcode result) const
+{
+    if (result != CURLE_GOT_NOTHING && result != CURLE_RECV_ERROR && result != CURLE_SEND_ERROR)
+        return false;
+    long headBytes = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_HEADER_SIZE, &headBytes);
+    return headBytes == 0 && (m_method == "GET" || m_method == "HEAD");
 }
 
 void CurlTransferJob::followRedirect()
@@ -493,6 +509,7 @@ void CurlTransferJob::followRedirect()
         m_postBody.clear();
     }
     m_url = next;
+    m_retried = false;
     startHop();
 }
 

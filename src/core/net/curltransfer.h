@@ -66,6 +66,7 @@ private:
     size_t body(const char* data, size_t size);
     bool openBodyFile(bool append);
     void reportProgress(bool now);
+    bool droppedBeforeAnswer(CURLcode result) const;
     void followRedirect();
     QString failureText(CURLcode result) const;
     void end(HttpOutcome::Kind kind, const QString& reason);
@@ -82,6 +83,7 @@ private:
     QByteArray m_method;
     QByteArray m_postBody;
     int m_hops = 0;
+    bool m_retried = false; // this address was asked again after a dropped connection
     bool m_askRange = false;
 
     HttpAnswer m_head; // the head being read

@@ -273,8 +273,8 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("state");
-        QTest::newRow("dropped before an answer: not asked twice")
-            << "/parallel/flaky?key=road&size=3000" << int(DownloadState::Failed);
+        QTest::newRow("dropped before an answer: asked once more")
+            << "/parallel/flaky?key=road&size=3000" << int(DownloadState::Completed);
         QTest::newRow("reset mid-body") << "/dl/reset" << int(DownloadState::Failed);
         QTest::newRow("nothing at all")
             << "/dl/file?kind=zeros&size=0&nolen=1" << int(DownloadState::Failed);

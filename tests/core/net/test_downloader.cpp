@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(filesIn(dir), QStringList{});
     }
 
-    void droppedBeforeAnswer_isNotAskedTwice()
+    void droppedBeforeAnswer_askedOnceMore()
     {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("flaky.pdf"));
@@ -134,10 +134,12 @@ private slots:
         QSignalSpy error(&control, &Downloader::DownloadError);
         control.BeginDownload(
             m_site.url(QStringLiteral("/parallel/flaky?key=downloader&size=4000")), target);
-        QVERIFY(error.wait(10000));
-        QCOMPARE(error.first().value(0).toString(), QStringLiteral("无法下载"));
-        QCOMPARE(complete.count(), 0);
-        QCOMPARE(filesIn(dir), QStringList{});
+        QVERIFY(complete.wait(10000));
+        QCOMPARE(complete.first().value(0).toLongLong(), 4000);
+        QCOMPARE(complete.first().value(1).toLongLong(), 4000);
+        QVERIFY(contents(target).startsWith("%PDF-"));
+        QCOMPARE(error.count(), 0);
+        QCOMPARE(filesIn(dir), QStringList{QStringLiteral("flaky.pdf")});
     }
 
     void brokenBody_failsAndLeavesNothing_data()
