@@ -303,9 +303,17 @@ void CurlTransferJob::headEnded()
     }
     m_final = true;
     m_head.url = QString::fromUtf8(m_url);
+    long version = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_HTTP_VERSION, &version);
+    // An HTTP/1 connection is not kept for another request: bytes the server sends past
+    // this answer could otherwise be taken for the next answer. (HTTP/2 frames every byte.)
+    if (version != CURL_HTTP_VERSION_2_0 && version != CURL_HTTP_VERSION_3)
+        curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
     curl_off_t length = -1;
     curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    m_head.length = length;
+    // With chunks the chunks say where the body ends; a Content-Length beside them does not.
+    const bool chunked = m_head.header("Transfer-Encoding").toLower().contains("chunked");
+    m_head.length = chunked ? -1 : length;
     const QByteArray coding = m_head.header("Content-Encoding").trimmed().toLower();
     m_head.encoded = !coding.isEmpty() && coding != "identity" && !namesArchive(m_url);
     m_head.validator = validatorOf(m_head);

@@ -5,6 +5,7 @@
 #include "support/fakesiteprocess.h"
 #include "support/testca.h"
 #include "support/testenvironment.h"
+#include "support/tinyproxyprocess.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -385,6 +386,16 @@ private slots:
         gbk.faults = {QStringLiteral("gbkredirect/a.pdf")};
         add("Location with raw GBK bytes is followed", gbk);
 
+        Case archive1;
+        archive1.faults = {QStringLiteral("xgzip/a.tar.gz")};
+        // Method 1 names the file after its Content-Type ("application/x-tar").
+        archive1.lines = {QStringLiteral("a.tar.tar\t已完成\t73\t100%")};
+        archive1.files = {QStringLiteral("a.tar.tar=73")};
+        Case archive2 = archive1;
+        archive2.lines = {QStringLiteral("a.tar.gz\t已完成\t73\t100%")};
+        archive2.files = {QStringLiteral("a.tar.gz=73")};
+        add(".tar.gz sent with Content-Encoding x-gzip is kept as the archive", archive1, archive2);
+
         Case bomb1;
         bomb1.faults = {QStringLiteral("gzipbomb/a.bin?mb=64")};
         bomb1.maxMb = QStringLiteral("1");
@@ -532,6 +543,75 @@ private slots:
                  qPrintable(run.out));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    void proxies_loginAndEnvironment_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("proxyOption"); // --proxy value, "%1" for the port
+        QTest::addColumn<QStringList>("variables"); // NAME=value, "%1" for the port
+        QTest::addColumn<bool>("completes");
+        QTest::addColumn<bool>("throughProxy");
+        const QString login = QStringLiteral("tester:s3cret@127.0.0.1:%1");
+        for (const char* scheme : {"http", "https"}) {
+            const QString s = QString::fromLatin1(scheme);
+            QTest::addRow("--proxy with its login, %s", scheme)
+                << "1" << s << login << QStringList() << true << true;
+            QTest::addRow("--proxy without the login it needs, %s", scheme)
+                << "1" << s << QStringLiteral("127.0.0.1:%1") << QStringList() << false << true;
+            for (const char* method : {"1", "2"}) {
+                QTest::addRow("%s_proxy from the environment, method %s", scheme, method)
+                    << QString::fromLatin1(method) << s << QString()
+                    << QStringList{s + QStringLiteral("_proxy=http://") + login} << true << true;
+                QTest::addRow("no_proxy names the host, method %s, %s", method, scheme)
+                    << QString::fromLatin1(method) << s << QString()
+                    << QStringList{s + QStringLiteral("_proxy=http://") + login,
+                                   QStringLiteral("no_proxy=127.0.0.1")}
+                    << true << false;
+            }
+        }
+    }
+
+    void proxies_loginAndEnvironment()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, scheme);
+        QFETCH(QString, proxyOption);
+        QFETCH(QStringList, variables);
+        QFETCH(bool, completes);
+        QFETCH(bool, throughProxy);
+        if (!TinyproxyProcess::isInstalled())
+            QSKIP("tinyproxy is not installed");
+        TinyproxyProcess proxy;
+        QVERIFY(proxy.start("tester s3cret"));
+        const QString port = QString::number(proxy.port());
+        QProcessEnvironment environment = this->environment();
+        for (const QString& variable : std::as_const(variables))
+            environment.insert(variable.section(QLatin1Char('='), 0, 0),
+                               QString(variable.section(QLatin1Char('='), 1))
+                                   .replace(QLatin1String("%1"), port));
+        QTemporaryDir dir;
+        QStringList arguments{QStringLiteral("download"), QStringLiteral("--method"), method,
+                              QStringLiteral("--folder"), dir.path()};
+        if (!proxyOption.isEmpty())
+            arguments << QStringLiteral("--proxy") << proxyOption.arg(port);
+        arguments << base(scheme) + QStringLiteral("/f/ok/a.pdf");
+        const CliRun run = runCli(arguments, 60000, environment);
+        QCOMPARE(run.exitCode, completes ? 0 : 1);
+        QVERIFY2(!hasWarning(run.err), qPrintable(run.err));
+        if (completes)
+            QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("a.pdf"))).size(), 3000);
+        else
+            QVERIFY2(lineMatches(run.out.trimmed(), QStringLiteral("a.pdf\t失败\t\t代理需要登录")),
+                     qPrintable(run.out));
+        // The login is never written where others read it.
+        QVERIFY(!run.out.contains(QLatin1String("s3cret")));
+        QVERIFY(!run.err.contains(QLatin1String("s3cret")));
+        const QByteArray asked = scheme == QLatin1String("https")
+                                     ? "CONNECT 127.0.0.1:" + QByteArray::number(m_tlsServer.port())
+                                     : "/f/ok/a.pdf";
+        QCOMPARE(proxy.log().contains(asked), throughProxy);
     }
 
     void resume_afterStopOrKill_data()
