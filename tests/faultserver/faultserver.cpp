@@ -111,8 +111,7 @@ bool ListeningServer::useTls(const QString& certificatePath, const QString& keyP
         return false;
     m_certificate = certificate.readAll();
     m_key = key.readAll();
-    return !QSslCertificate(m_certificate).isNull() &&
-           !QSslKey(m_key, QSsl::Ec).isNull();
+    return !QSslCertificate(m_certificate).isNull() && !QSslKey(m_key, QSsl::Ec).isNull();
 }
 
 void ListeningServer::incomingConnection(qintptr descriptor)
@@ -180,8 +179,8 @@ void FaultServer::onReadyRead(QTcpSocket* socket)
     const QByteArray target = requestLine.value(1);
     m_requests.remove(socket);
     if (m_log) {
-        m_log->write(requestLine.value(0) + ' ' + target + " RANGE " +
-                     requestField(head, "Range") + '\n');
+        m_log->write(requestLine.value(0) + ' ' + target + " RANGE " + requestField(head, "Range") +
+                     '\n');
         m_log->flush();
     }
     if (++m_served > m_maxRequests) {
@@ -383,12 +382,13 @@ void FaultServer::answer(QTcpSocket* socket, const QString& fault, const QUrlQue
                              "Connection: close\r\n\r\n" +
                                  pdfBody(number("size", 3000)));
     } else if (fault == QLatin1String("target")) {
-        sendAndClose(socket, head(200, "OK", {"Content-Type: text/plain", lengthField(target.size())}) +
-                                 target);
+        sendAndClose(socket,
+                     head(200, "OK", {"Content-Type: text/plain", lengthField(target.size())}) +
+                         target);
     } else if (fault == QLatin1String("gbkredirect")) {
         // "中文.pdf" in GBK, as a server of that code page sends it.
-        sendAndClose(socket, head(302, "Found", {"Location: /f/ok/\xd6\xd0\xce\xc4.pdf",
-                                                 lengthField(0)}));
+        sendAndClose(socket,
+                     head(302, "Found", {"Location: /f/ok/\xd6\xd0\xce\xc4.pdf", lengthField(0)}));
     } else if (fault == QLatin1String("xgzip")) {
         const QByteArray archive = gzipped(textBody(20000));
         sendAndClose(socket, head(200, "OK",
@@ -404,16 +404,17 @@ void FaultServer::answer(QTcpSocket* socket, const QString& fault, const QUrlQue
                                  bomb);
     } else if (fault == QLatin1String("trailing")) {
         const QByteArray body = pdfBody(3000);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n" + lengthField(body.size()) +
-                      "\r\n\r\n" + body);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n" +
+                      lengthField(body.size()) + "\r\n\r\n" + body);
         QTimer::singleShot(50, socket, [socket] {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\n"
                           "fake!");
         });
     } else if (fault == QLatin1String("nolocation")) {
         const QByteArray page = "<html><body>moved somewhere</body></html>";
-        sendAndClose(socket, head(302, "Found", {"Content-Type: text/html", lengthField(page.size())}) +
-                                 page);
+        sendAndClose(socket,
+                     head(302, "Found", {"Content-Type: text/html", lengthField(page.size())}) +
+                         page);
     } else if (fault == QLatin1String("status099")) {
         sendAndClose(socket, "HTTP/1.1 099 Weird\r\nContent-Type: application/pdf\r\n" +
                                  lengthField(3000) + "\r\nConnection: close\r\n\r\n" +
@@ -425,9 +426,9 @@ void FaultServer::answer(QTcpSocket* socket, const QString& fault, const QUrlQue
                                  pdfBody(1000));
     } else if (fault == QLatin1String("lenchunked")) {
         const QByteArray body = pdfBody(3000);
-        QByteArray out = head(200, "OK",
-                              {"Content-Type: application/pdf", lengthField(5),
-                               "Transfer-Encoding: chunked"});
+        QByteArray out =
+            head(200, "OK",
+                 {"Content-Type: application/pdf", lengthField(5), "Transfer-Encoding: chunked"});
         for (qsizetype at = 0; at < body.size(); at += 1000)
             out += "3e8\r\n" + body.mid(at, 1000) + "\r\n";
         sendAndClose(socket, out + "0\r\n\r\n");

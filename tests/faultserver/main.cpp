@@ -25,7 +25,8 @@ int main(int argc, char* argv[])
                       QStringLiteral("Longest time a stalled connection is held, in seconds"),
                       QStringLiteral("seconds"), QStringLiteral("30")});
     parser.addOption({QStringLiteral("tls-cert"),
-                      QStringLiteral("Serve TLS with this certificate (PEM)"), QStringLiteral("file")});
+                      QStringLiteral("Serve TLS with this certificate (PEM)"),
+                      QStringLiteral("file")});
     parser.addOption({QStringLiteral("tls-key"), QStringLiteral("The certificate's key (PEM, EC)"),
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("log"), QStringLiteral("Writes every request line here"),

@@ -22,7 +22,8 @@ void stopTransferThread()
     if (!g_thread)
         return;
     // Deleted on its own thread, with its notifiers, timer and the transfers left.
-    QMetaObject::invokeMethod(g_multi, [] { delete g_multi; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        g_multi, [] { delete g_multi; }, Qt::BlockingQueuedConnection);
     g_thread->quit();
     g_thread->wait();
     delete g_thread;

@@ -158,8 +158,8 @@ void CurlTransferJob::startHop()
         const QByteArray value = qgetenv(variable);
         if (!value.isEmpty()) {
             curl_easy_setopt(e, option, value.constData());
-            curl_easy_setopt(e, option == CURLOPT_CAINFO ? CURLOPT_PROXY_CAINFO
-                                                         : CURLOPT_PROXY_CAPATH,
+            curl_easy_setopt(e,
+                             option == CURLOPT_CAINFO ? CURLOPT_PROXY_CAINFO : CURLOPT_PROXY_CAPATH,
                              value.constData());
         }
     }
@@ -209,7 +209,8 @@ void CurlTransferJob::startHop()
 
     // The browser's login goes out with every request to its site.
     QByteArray cookies;
-    for (const QNetworkCookie& cookie : SharedCookies::jar()->cookiesForUrl(QUrl::fromEncoded(m_url))) {
+    for (const QNetworkCookie& cookie :
+         SharedCookies::jar()->cookiesForUrl(QUrl::fromEncoded(m_url))) {
         if (!cookies.isEmpty())
             cookies += "; ";
         cookies += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
@@ -297,8 +298,8 @@ void CurlTransferJob::headEnded()
     }
     if (code >= 300 && code < 400) {
         // Where it leads is known once the answer is read (libcurl resolves it then).
-        m_stop = m_head.header("Location").trimmed().isEmpty() ? Stop::Unfollowable
-                                                                 : Stop::Redirect;
+        m_stop =
+            m_head.header("Location").trimmed().isEmpty() ? Stop::Unfollowable : Stop::Redirect;
         return;
     }
     m_final = true;

@@ -88,7 +88,7 @@ private:
 
     HttpAnswer m_head; // the head being read
     QList<QNetworkCookie> m_cookies;
-    bool m_final = false; // m_head is the final answer
+    bool m_final = false;       // m_head is the final answer
     bool m_errorAnswer = false; // the final answer is not 2xx
     Stop m_stop = Stop::None;
     qint64 m_swallowed = 0; // body bytes of a redirect dropped

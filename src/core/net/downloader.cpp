@@ -159,8 +159,7 @@ void Downloader::onBytesArrived(qint64 total)
         m_bytesArrived < m_announcedLength)
         return;
     m_lastProgressEventMs = nowMs;
-    emit DownloadProgress(qMin(m_bytesArrived, m_announcedLength), m_announcedLength,
-                          m_savePath);
+    emit DownloadProgress(qMin(m_bytesArrived, m_announcedLength), m_announcedLength, m_savePath);
 }
 
 void Downloader::onFinished(const HttpOutcome& outcome)

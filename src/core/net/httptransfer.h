@@ -49,11 +49,11 @@ struct HttpAnswer
     int status = 0;
     QByteArray reason;
     QList<std::pair<QByteArray, QByteArray>> headers;
-    QString url;             // where the answer came from
-    qint64 length = -1;      // the body's announced length as sent, -1: none
-    bool encoded = false;    // a content coding is undone, so the length is not the file's
-    qint64 resumedFrom = 0;  // the body continues a part file from this offset
-    QByteArray validator;    // ETag (strong) or Last-Modified: what a resume asks If-Range with
+    QString url;            // where the answer came from
+    qint64 length = -1;     // the body's announced length as sent, -1: none
+    bool encoded = false;   // a content coding is undone, so the length is not the file's
+    qint64 resumedFrom = 0; // the body continues a part file from this offset
+    QByteArray validator;   // ETag (strong) or Last-Modified: what a resume asks If-Range with
 
     QByteArray header(const QByteArray& name) const;
     // The whole head as status line and "Name: value" lines separated by CR LF.
@@ -73,11 +73,11 @@ struct HttpOutcome
         Failed,      // connection, TLS, proxy or protocol failure, or a malformed answer
     };
     Kind kind = Kind::Failed;
-    int status = 0;          // the final answer's status, 0 when none came
-    bool answered = false;   // a final answer's head arrived
-    QString reason;          // a few Chinese words on what went wrong
-    qint64 bodyBytes = 0;    // body bytes the file or memory holds (a resumed part included)
-    QByteArray memoryBody;   // the body, when it was kept in memory
+    int status = 0;        // the final answer's status, 0 when none came
+    bool answered = false; // a final answer's head arrived
+    QString reason;        // a few Chinese words on what went wrong
+    qint64 bodyBytes = 0;  // body bytes the file or memory holds (a resumed part included)
+    QByteArray memoryBody; // the body, when it was kept in memory
 };
 
 Q_DECLARE_METATYPE(HttpAnswer)

@@ -79,7 +79,8 @@ void InetControl::Execute(const QString& address, const QString& operation, cons
 void InetControl::onFinished(const HttpOutcome& outcome)
 {
     m_outcome = outcome;
-    if (outcome.kind == HttpOutcome::Kind::Complete || outcome.kind == HttpOutcome::Kind::HttpError) {
+    if (outcome.kind == HttpOutcome::Kind::Complete ||
+        outcome.kind == HttpOutcome::Kind::HttpError) {
         emit StateChanged(8);
         emit StateChanged(12);
     } else {
@@ -116,9 +117,8 @@ QByteArray InetControl::OpenURL(const QString& address)
 
     QPointer<InetControl> alive(this);
     qint64 lastArrival = Clock::instance().monotonicMs();
-    const QMetaObject::Connection growth = connect(this, &InetControl::BodyGrew, this, [&] {
-        lastArrival = Clock::instance().monotonicMs();
-    });
+    const QMetaObject::Connection growth = connect(
+        this, &InetControl::BodyGrew, this, [&] { lastArrival = Clock::instance().monotonicMs(); });
     while (alive && StillExecuting()) {
         MessageLoop::turn(10);
         if (alive && Clock::instance().monotonicMs() - lastArrival > OpenUrlStallMs) {

@@ -79,7 +79,8 @@ QString withoutLogin(const QString& text)
     if (at < 0)
         return trimmed;
     const qsizetype scheme = trimmed.indexOf(QLatin1String("://"));
-    return (scheme >= 0 && scheme < at ? trimmed.left(scheme + 3) : QString()) + trimmed.mid(at + 1);
+    return (scheme >= 0 && scheme < at ? trimmed.left(scheme + 3) : QString()) +
+           trimmed.mid(at + 1);
 }
 
 void rememberLogin(const QString& text, const QString& port)

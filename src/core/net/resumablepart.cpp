@@ -39,8 +39,7 @@ Note readNote(const QString& path)
 
 } // namespace
 
-ResumablePart::ResumablePart(const QString& targetPath, const QString& address)
-    : m_address(address)
+ResumablePart::ResumablePart(const QString& targetPath, const QString& address) : m_address(address)
 {
     const QFileInfo target(targetPath);
     const QString hash = QString::fromLatin1(
@@ -55,8 +54,8 @@ bool ResumablePart::continuable() const
 {
     const Note note = readNote(notePath());
     const qint64 size = QFileInfo(m_path).size();
-    return note.address == m_address && !note.validator.isEmpty() && note.length > 0 &&
-           size > 0 && size < note.length;
+    return note.address == m_address && !note.validator.isEmpty() && note.length > 0 && size > 0 &&
+           size < note.length;
 }
 
 ResumablePart::Resume ResumablePart::prepare() const
@@ -81,8 +80,7 @@ bool ResumablePart::remember(const HttpAnswer& answer) const
     object.insert(QLatin1String("validator"), QString::fromUtf8(answer.validator));
     QSaveFile file(notePath());
     return file.open(QIODevice::WriteOnly) &&
-           file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 &&
-           file.commit();
+           file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
 }
 
 void ResumablePart::forgetNote() const

@@ -123,8 +123,8 @@ class TestTransferFaults : public QObject
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("SSL_CERT_FILE"), m_ca.caFile());
-        for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY",
-                                 "HTTPS_PROXY", "ALL_PROXY"})
+        for (const char* name :
+             {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
             environment.remove(QLatin1String(name));
         return environment;
     }
@@ -157,9 +157,9 @@ private slots:
     {
         QVERIFY(m_ca.create());
         const QString program = QStringLiteral(ZIYUAN_BINARY_DIR "/tests/faultserver/faultserver");
-        const QStringList common{QStringLiteral("--port"), QStringLiteral("0"),
+        const QStringList common{QStringLiteral("--port"),     QStringLiteral("0"),
                                  QStringLiteral("--lifetime"), QStringLiteral("880"),
-                                 QStringLiteral("--hold"), QStringLiteral("20")};
+                                 QStringLiteral("--hold"),     QStringLiteral("20")};
         QVERIFY(m_server.start(program,
                                common + QStringList{QStringLiteral("--log"), logPath("http")}));
         QVERIFY(m_tlsServer.start(
@@ -185,9 +185,8 @@ private slots:
                     QStringLiteral("a.pdf\t失败\t下载失败\t连接被重置")),
             failing(QStringLiteral("reset/a.pdf?len=1"),
                     QStringLiteral("a.pdf\t失败\t下载失败\t*")));
-        add("reset without a length",
-            failing(QStringLiteral("reset/a.pdf"),
-                    QStringLiteral("a.pdf\t失败\t下载失败\t连接被重置")));
+        add("reset without a length", failing(QStringLiteral("reset/a.pdf"),
+                                              QStringLiteral("a.pdf\t失败\t下载失败\t连接被重置")));
         add("Content-Length longer than the body",
             failing(QStringLiteral("short/a.pdf"),
                     QStringLiteral("a.pdf\t失败\t下载失败\t连接提前断开，数据不完整")),
@@ -379,7 +378,8 @@ private slots:
         Case target;
         target.faults = {asGiven};
         target.lines = {QStringLiteral("a.txt\t已完成\t*\t100%")};
-        target.files = {QStringLiteral("a.txt:/f/target/a.txt?q=100%&e=%2B%u8BED&s=a%20b&c=%E4%B8%AD")};
+        target.files = {
+            QStringLiteral("a.txt:/f/target/a.txt?q=100%&e=%2B%u8BED&s=a%20b&c=%E4%B8%AD")};
         add("address sent as given: only spaces and non-ASCII encoded", target);
 
         Case gbk = whole;
@@ -411,11 +411,10 @@ private slots:
         trailing.files = {QStringLiteral("a.pdf=3000"), QStringLiteral("b.pdf=2000")};
         add("bytes past a whole answer never become the next answer", trailing);
 
-        add("302 without a Location",
-            failing(QStringLiteral("nolocation/a.pdf"),
-                    QStringLiteral("a.pdf\t失败\t\t无法跟随的跳转")));
-        add("status 099", failing(QStringLiteral("status099/a.pdf"),
-                                  QStringLiteral("a.pdf\t失败\t\t*")));
+        add("302 without a Location", failing(QStringLiteral("nolocation/a.pdf"),
+                                              QStringLiteral("a.pdf\t失败\t\t无法跟随的跳转")));
+        add("status 099",
+            failing(QStringLiteral("status099/a.pdf"), QStringLiteral("a.pdf\t失败\t\t*")));
         add("206 that was not asked for",
             failing(QStringLiteral("unasked206/a.pdf"),
                     QStringLiteral("a.pdf\t失败\t\t服务器只送来文件的一部分")));
@@ -532,11 +531,10 @@ private slots:
         QTemporaryDir dir;
         QProcessEnvironment environment = this->environment();
         environment.remove(QStringLiteral("SSL_CERT_FILE"));
-        const CliRun run =
-            runCli({QStringLiteral("download"), QStringLiteral("--method"), method,
-                    QStringLiteral("--folder"), dir.path(),
-                    base(QStringLiteral("https")) + QStringLiteral("/f/ok/a.pdf")},
-                   60000, environment);
+        const CliRun run = runCli({QStringLiteral("download"), QStringLiteral("--method"), method,
+                                   QStringLiteral("--folder"), dir.path(),
+                                   base(QStringLiteral("https")) + QStringLiteral("/f/ok/a.pdf")},
+                                  60000, environment);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(lineMatches(run.out.trimmed(),
                              QStringLiteral("a.pdf\t失败\t\t证书不受信任：127.0.0.1")),
@@ -549,7 +547,7 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("scheme");
-        QTest::addColumn<QString>("proxyOption"); // --proxy value, "%1" for the port
+        QTest::addColumn<QString>("proxyOption");   // --proxy value, "%1" for the port
         QTest::addColumn<QStringList>("variables"); // NAME=value, "%1" for the port
         QTest::addColumn<bool>("completes");
         QTest::addColumn<bool>("throughProxy");
@@ -588,9 +586,9 @@ private slots:
         const QString port = QString::number(proxy.port());
         QProcessEnvironment environment = this->environment();
         for (const QString& variable : std::as_const(variables))
-            environment.insert(variable.section(QLatin1Char('='), 0, 0),
-                               QString(variable.section(QLatin1Char('='), 1))
-                                   .replace(QLatin1String("%1"), port));
+            environment.insert(
+                variable.section(QLatin1Char('='), 0, 0),
+                QString(variable.section(QLatin1Char('='), 1)).replace(QLatin1String("%1"), port));
         QTemporaryDir dir;
         QStringList arguments{QStringLiteral("download"), QStringLiteral("--method"), method,
                               QStringLiteral("--folder"), dir.path()};
@@ -640,8 +638,12 @@ private slots:
         const QString address = base(scheme) + QStringLiteral("/f/resumable/r.bin?size=") +
                                 QString::number(size) + QStringLiteral("&rate=4&run=") +
                                 QString::number(QDateTime::currentMSecsSinceEpoch());
-        const QStringList arguments{QStringLiteral("download"), QStringLiteral("--method"),
-                                    method, QStringLiteral("--folder"), dir.path(), address};
+        const QStringList arguments{QStringLiteral("download"),
+                                    QStringLiteral("--method"),
+                                    method,
+                                    QStringLiteral("--folder"),
+                                    dir.path(),
+                                    address};
         const CliRun first = runCliInterrupted(
             arguments, 60000, [&] { return partFileSize(dir.path()) >= size * 4 / 10; },
             environment(), signal);

@@ -157,8 +157,8 @@ private slots:
                                << "100%";
         QTest::newRow("short") << qint64(499) << qint64(500) << int(DownloadState::Failed)
                                << "数据不完整";
-        QTest::newRow("no counts") << qint64(0) << qint64(0) << int(DownloadState::Failed)
-                                   << "数据不完整";
+        QTest::newRow("no counts")
+            << qint64(0) << qint64(0) << int(DownloadState::Failed) << "数据不完整";
     }
 
     void complete_completedOnlyAtHundredPercent()

@@ -44,8 +44,8 @@ struct Road
     void runRow(int position)
     {
         bool done = false;
-        const QMetaObject::Connection end = QObject::connect(
-            &engine.single(), &TransferRoad::finished, [&done] { done = true; });
+        const QMetaObject::Connection end =
+            QObject::connect(&engine.single(), &TransferRoad::finished, [&done] { done = true; });
         engine.single().start(1, engine.scheduler().jobFor(position));
         // Real time: tests move the program's clock.
         QElapsedTimer waited;

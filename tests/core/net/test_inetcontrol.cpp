@@ -93,7 +93,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("size");
         QTest::addColumn<QByteArray>("start");
-        QTest::newRow("with length") << "/dl/file?kind=pdf&size=70000" << 70000 << QByteArray("%PDF-1.4");
+        QTest::newRow("with length")
+            << "/dl/file?kind=pdf&size=70000" << 70000 << QByteArray("%PDF-1.4");
         QTest::newRow("gzip, decoded") << "/dl/gzip" << 20000 << QByteArray("gzip body line\n");
     }
 
