@@ -1,5 +1,6 @@
 #include "app/programwindows.h"
 
+#include "core/net/updatecheck.h"
 #include "gui/cache/cacheviewerwindow.h"
 #include "gui/dialogs/aboutdialog.h"
 #include "gui/dialogs/componenthintdialog.h"
@@ -12,7 +13,6 @@
 #include "gui/platform/webprofile.h"
 #include "gui/platform/windowregistry.h"
 #include "gui/search/searchwindow.h"
-#include "core/net/updatecheck.h"
 #include "gui/word/wordtoolwindow.h"
 
 #include <QApplication>
@@ -26,6 +26,8 @@ ProgramWindows::ProgramWindows()
 
 ProgramWindows::~ProgramWindows()
 {
+    // Windows still loaded go without their unload: their lists stay for the next start.
+    m_sessions.saveNow();
     // Windows made by the factories bind to the engine: they go before it does.
     for (const WindowKey key :
          {WindowKey::Search, WindowKey::Download, WindowKey::WordTool, WindowKey::CacheViewer,
@@ -37,12 +39,14 @@ ProgramWindows::~ProgramWindows()
 void ProgramWindows::start()
 {
     m_cover.load();
+    m_sessions.offerRestore(m_cover);
 }
 
 void ProgramWindows::registerWindows()
 {
     WindowRegistry::setFactory(WindowKey::Search, [this] {
         auto* window = new SearchWindow(m_engine, m_cover.systemFacts());
+        m_sessions.followSearchWindow(*window);
         window->load();
         return window;
     });
