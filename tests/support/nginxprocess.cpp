@@ -1,13 +1,11 @@
 #include "support/nginxprocess.h"
 
-#include "core/base/messageloop.h"
+#include "support/loopbackport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <unistd.h>
 
 namespace {
@@ -19,13 +17,6 @@ QString program()
         found =
             QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin")});
     return found;
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -53,7 +44,7 @@ bool NginxProcess::start(const QString& root, const QByteArray& limitRate)
 {
     if (!isInstalled() || !m_dir.isValid())
         return false;
-    m_port = freePort();
+    m_port = LoopbackPort::free();
     const QByteArray work = m_dir.path().toUtf8();
     QByteArray config;
     // Started by root, the workers would run as "nobody", who cannot read a private folder.
@@ -86,14 +77,7 @@ bool NginxProcess::start(const QString& root, const QByteArray& limitRate)
                                 file.fileName()});
     if (!m_process.waitForStarted(5000))
         return false;
-    const quint16 port = m_port;
-    return MessageLoop::waitFor(
-        [port] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            return probe.waitForConnected(200);
-        },
-        10000);
+    return LoopbackPort::waitUntilAccepting(m_port, 10000);
 }
 
 QString NginxProcess::url(const QString& path) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -103,4 +104,53 @@ private:
     QThread m_thread;
     QObject* m_threadContext = nullptr; // lives on m_thread
     RowStoreWriter* m_writer = nullptr; // used only on m_thread
+};
+
+// Which row of a store's file each row of a list is, both ways. Id is how the list knows
+// a row; Tracked is what the owner keeps of it, with the row's file key in its member key.
+template <class Id, class Tracked> class RowKeys
+{
+public:
+    void insert(const Id& id, const Tracked& tracked)
+    {
+        m_byId.insert(id, tracked);
+        m_idOfKey.insert(tracked.key, id);
+    }
+    Tracked* find(const Id& id)
+    {
+        const auto it = m_byId.find(id);
+        return it == m_byId.end() ? nullptr : &*it;
+    }
+    const Tracked* find(const Id& id) const
+    {
+        const auto it = m_byId.constFind(id);
+        return it == m_byId.cend() ? nullptr : &*it;
+    }
+    bool contains(const Id& id) const { return m_byId.contains(id); }
+    // The row a file key belongs to, or nothing.
+    std::optional<Id> idOf(qint64 key) const
+    {
+        const auto it = m_idOfKey.constFind(key);
+        return it == m_idOfKey.cend() ? std::nullopt : std::optional<Id>(*it);
+    }
+    // Forgets the row; its file key, or 0 when it was not known.
+    qint64 remove(const Id& id)
+    {
+        const auto it = m_byId.find(id);
+        if (it == m_byId.end())
+            return 0;
+        const qint64 key = it->key;
+        m_idOfKey.remove(key);
+        m_byId.erase(it);
+        return key;
+    }
+    void clear()
+    {
+        m_byId.clear();
+        m_idOfKey.clear();
+    }
+
+private:
+    QHash<Id, Tracked> m_byId;
+    QHash<qint64, Id> m_idOfKey;
 };

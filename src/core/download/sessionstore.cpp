@@ -63,8 +63,7 @@ QString DownloadSessionStore::windowSessionPath()
 RowStore::Status DownloadSessionStore::open(const QString& path)
 {
     m_following = false;
-    m_tracked.clear();
-    m_idOfKey.clear();
+    m_rows.clear();
     const RowStore::Status status = m_store.open(path);
     m_nextKey = 1;
     m_nextSeq = 1;
@@ -151,7 +150,7 @@ void DownloadSessionStore::restore(bool requeueFailed)
             m_store.markRemoved(entry.row.key);
             continue;
         }
-        track(id, {entry.row.key, entry.row.seq, entry.queuedAt, item.state});
+        m_rows.insert(id, {entry.row.key, entry.row.seq, entry.queuedAt, item.state});
         if (changed)
             m_store.markChanged(entry.row.key);
     }
@@ -185,8 +184,7 @@ void DownloadSessionStore::follow()
 
 void DownloadSessionStore::discard()
 {
-    m_tracked.clear();
-    m_idOfKey.clear();
+    m_rows.clear();
     m_store.dropStoredRows();
     m_store.markAllRemoved();
     m_store.flush();
@@ -200,56 +198,44 @@ void DownloadSessionStore::close(bool removeWhenEmpty)
         m_store.closeAndRemove();
     else
         m_store.close();
-    m_tracked.clear();
-    m_idOfKey.clear();
-}
-
-void DownloadSessionStore::track(int id, const Tracked& tracked)
-{
-    m_tracked.insert(id, tracked);
-    m_idOfKey.insert(tracked.key, id);
+    m_rows.clear();
 }
 
 void DownloadSessionStore::rowAdded(int id)
 {
     const int position = m_list.positionOf(id);
-    if (position == 0 || m_tracked.contains(id))
+    if (position == 0 || m_rows.contains(id))
         return;
     Tracked tracked;
     tracked.key = m_nextKey++;
     tracked.seq = m_nextSeq++;
     tracked.queuedAt = now();
     tracked.state = m_list.state(position);
-    track(id, tracked);
+    m_rows.insert(id, tracked);
     m_store.markChanged(tracked.key);
 }
 
 void DownloadSessionStore::rowChanged(int id)
 {
-    const auto it = m_tracked.find(id);
-    if (it == m_tracked.end())
+    Tracked* tracked = m_rows.find(id);
+    if (!tracked)
         return;
     const DownloadState state = m_list.state(m_list.positionOf(id));
-    if (state == DownloadState::Waiting && it->state != DownloadState::Waiting)
-        it->queuedAt = now();
-    it->state = state;
-    m_store.markChanged(it->key);
+    if (state == DownloadState::Waiting && tracked->state != DownloadState::Waiting)
+        tracked->queuedAt = now();
+    tracked->state = state;
+    m_store.markChanged(tracked->key);
 }
 
 void DownloadSessionStore::rowRemoved(int id)
 {
-    const auto it = m_tracked.find(id);
-    if (it == m_tracked.end())
-        return;
-    m_store.markRemoved(it->key);
-    m_idOfKey.remove(it->key);
-    m_tracked.erase(it);
+    if (const qint64 key = m_rows.remove(id))
+        m_store.markRemoved(key);
 }
 
 void DownloadSessionStore::rowsCleared()
 {
-    m_tracked.clear();
-    m_idOfKey.clear();
+    m_rows.clear();
     m_store.markAllRemoved();
 }
 
@@ -257,27 +243,27 @@ void DownloadSessionStore::orderChanged()
 {
     // Rows are read back by their sequence: it becomes their place in the list.
     for (int position = 1; position <= m_list.count(); ++position) {
-        const auto it = m_tracked.find(m_list.idAt(position));
-        if (it == m_tracked.end())
+        Tracked* tracked = m_rows.find(m_list.idAt(position));
+        if (!tracked)
             continue;
-        it->seq = position;
-        m_store.markChanged(it->key);
+        tracked->seq = position;
+        m_store.markChanged(tracked->key);
     }
     m_nextSeq = m_list.count() + 1;
 }
 
 std::optional<RowStore::Row> DownloadSessionStore::rowOf(qint64 key) const
 {
-    const int id = m_idOfKey.value(key);
-    const auto it = m_tracked.constFind(id);
-    const int position = id ? m_list.positionOf(id) : 0;
-    if (it == m_tracked.cend() || position == 0)
+    const int id = m_rows.idOf(key).value_or(0);
+    const Tracked* tracked = m_rows.find(id);
+    const int position = tracked ? m_list.positionOf(id) : 0;
+    if (position == 0)
         return std::nullopt;
     const DownloadItem& item = m_list.items()[position - 1];
     RowStore::Row row;
     row.key = key;
-    row.seq = it->seq;
+    row.seq = tracked->seq;
     row.values = {item.name,   item.type,      item.sizeText, item.receivedText, item.percentText,
-                  item.folder, item.addresses, item.referer,  int(item.state),   it->queuedAt};
+                  item.folder, item.addresses, item.referer,  int(item.state),   tracked->queuedAt};
     return row;
 }

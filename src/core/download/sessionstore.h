@@ -3,7 +3,6 @@
 #include "core/base/rowstore.h"
 #include "core/download/downloaditem.h"
 
-#include <QHash>
 #include <QObject>
 
 class DownloadList;
@@ -60,13 +59,11 @@ private:
     void rowsCleared();
     void orderChanged();
     std::optional<RowStore::Row> rowOf(qint64 key) const;
-    void track(int id, const Tracked& tracked);
 
     DownloadList& m_list;
     RowStore m_store;
     bool m_following = false;
-    QHash<int, Tracked> m_tracked; // by row id
-    QHash<qint64, int> m_idOfKey;
+    RowKeys<int, Tracked> m_rows; // by row id
     qint64 m_nextKey = 1;
     qint64 m_nextSeq = 1;
 };

@@ -63,8 +63,7 @@ void HarvestListStore::detach()
         disconnect(m_list, nullptr, this, nullptr);
     m_list = nullptr;
     // Rows of a list that went without a normal close stay in the file.
-    m_tracked.clear();
-    m_addressOfKey.clear();
+    m_rows.clear();
 }
 
 void HarvestListStore::restore()
@@ -89,8 +88,7 @@ void HarvestListStore::restore()
         m_list->setState(position, v.value(State).toString());
         m_list->setSavedFileName(position, v.value(SavedFileName).toString());
         m_list->setSizeKB(position, v.value(SizeKB).toString());
-        m_tracked.insert(address, {row.key, row.seq});
-        m_addressOfKey.insert(row.key, address);
+        m_rows.insert(address, {row.key, row.seq});
     }
     connect(m_list, &HarvestList::entryAdded, this, &HarvestListStore::entryAdded);
     connect(m_list, &HarvestList::entryChanged, this, &HarvestListStore::entryChanged);
@@ -107,8 +105,7 @@ void HarvestListStore::dropStored()
 
 void HarvestListStore::discard()
 {
-    m_tracked.clear();
-    m_addressOfKey.clear();
+    m_rows.clear();
     m_store.dropStoredRows();
     m_store.markAllRemoved();
     m_store.flush();
@@ -126,35 +123,28 @@ void HarvestListStore::close(bool removeWhenEmpty)
 
 void HarvestListStore::entryAdded(const QString& address)
 {
-    if (m_tracked.contains(address))
+    if (m_rows.contains(address))
         return;
     const Tracked tracked{m_nextKey++, m_nextSeq++};
-    m_tracked.insert(address, tracked);
-    m_addressOfKey.insert(tracked.key, address);
+    m_rows.insert(address, tracked);
     m_store.markChanged(tracked.key);
 }
 
 void HarvestListStore::entryChanged(const QString& address)
 {
-    const auto it = m_tracked.constFind(address);
-    if (it != m_tracked.cend())
-        m_store.markChanged(it->key);
+    if (const Tracked* tracked = m_rows.find(address))
+        m_store.markChanged(tracked->key);
 }
 
 void HarvestListStore::entryRemoved(const QString& address)
 {
-    const auto it = m_tracked.find(address);
-    if (it == m_tracked.end())
-        return;
-    m_store.markRemoved(it->key);
-    m_addressOfKey.remove(it->key);
-    m_tracked.erase(it);
+    if (const qint64 key = m_rows.remove(address))
+        m_store.markRemoved(key);
 }
 
 void HarvestListStore::entriesCleared()
 {
-    m_tracked.clear();
-    m_addressOfKey.clear();
+    m_rows.clear();
     m_store.markAllRemoved();
 }
 
@@ -162,15 +152,15 @@ std::optional<RowStore::Row> HarvestListStore::rowOf(qint64 key) const
 {
     if (!m_list)
         return std::nullopt;
-    const QString address = m_addressOfKey.value(key);
-    const auto it = m_tracked.constFind(address);
-    const int position = address.isEmpty() ? -1 : m_list->findByKey(address);
-    if (it == m_tracked.cend() || position < 0)
+    const QString address = m_rows.idOf(key).value_or(QString());
+    const Tracked* tracked = m_rows.find(address);
+    const int position = tracked ? m_list->findByKey(address) : -1;
+    if (position < 0)
         return std::nullopt;
     const ResourceEntry& entry = m_list->entry(position);
     RowStore::Row row;
     row.key = key;
-    row.seq = it->seq;
+    row.seq = tracked->seq;
     row.values = {entry.title,         entry.type,   entry.state,   entry.folder,
                   entry.savedFileName, entry.sizeKB, entry.address, entry.pageAddress};
     return row;

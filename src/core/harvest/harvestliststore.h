@@ -2,7 +2,6 @@
 
 #include "core/base/rowstore.h"
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 
@@ -57,8 +56,7 @@ private:
 
     RowStore m_store;
     QPointer<HarvestList> m_list;
-    QHash<QString, Tracked> m_tracked; // by address
-    QHash<qint64, QString> m_addressOfKey;
+    RowKeys<QString, Tracked> m_rows; // by address
     qint64 m_nextKey = 1;
     qint64 m_nextSeq = 1;
 };

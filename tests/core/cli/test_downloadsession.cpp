@@ -1,3 +1,4 @@
+#include "support/clirun.h"
 #include "support/nginxprocess.h"
 #include "support/testenvironment.h"
 
@@ -31,29 +32,6 @@ QByteArray readAll(const QString& path)
 QStringList savedFiles(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
-
-struct Finished
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Finished runToEnd(const QStringList& arguments, int timeoutMs)
-{
-    QProcess process;
-    process.start(cli(), arguments);
-    Finished result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(3000);
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
 }
 
 } // namespace
@@ -126,8 +104,8 @@ private slots:
         QTest::qWait(200); // nginx logs a cut request once it notices the close
         const qint64 logOffset = m_nginx.logOffset();
 
-        const Finished second =
-            runToEnd({QStringLiteral("download"), QStringLiteral("--session"), session}, 240000);
+        const CliRun second =
+            runCli({QStringLiteral("download"), QStringLiteral("--session"), session}, 240000);
         QVERIFY2(second.exitCode == 0, qPrintable(second.err.right(2000)));
 
         // Every file whole and the same as the server's, and nothing else beside them.
@@ -149,8 +127,8 @@ private slots:
 
         // The session holds the final states: a third run has nothing to fetch.
         const qint64 beforeThird = m_nginx.logOffset();
-        const Finished third =
-            runToEnd({QStringLiteral("download"), QStringLiteral("--session"), session}, 60000);
+        const CliRun third =
+            runCli({QStringLiteral("download"), QStringLiteral("--session"), session}, 60000);
         QCOMPARE(third.exitCode, 0);
         QCOMPARE(third.out.count(QStringLiteral("\t已完成\t")), kFileCount);
         QTest::qWait(100);
@@ -200,8 +178,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        const Finished run =
-            runToEnd({QStringLiteral("download"), QStringLiteral("--input"), path}, 30000);
+        const CliRun run =
+            runCli({QStringLiteral("download"), QStringLiteral("--input"), path}, 30000);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(said), qPrintable(run.err));
     }
@@ -221,8 +199,8 @@ private slots:
         QVERIFY(holder.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(session), 10000);
         QTest::qWait(100);
-        const Finished second =
-            runToEnd({QStringLiteral("download"), QStringLiteral("--session"), session}, 30000);
+        const CliRun second =
+            runCli({QStringLiteral("download"), QStringLiteral("--session"), session}, 30000);
         QVERIFY(holder.waitForFinished(60000));
         QCOMPARE(second.exitCode, 1);
         QVERIFY2(second.err.contains(QStringLiteral("正被另一个运行中的程序使用")),
