@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkCookieJar>
 #include <QTextStream>
@@ -36,8 +37,28 @@ struct Options
     QString proxyPort;
     QString referer;
     QString cookiesFile;
+    QString inputFile;
     QStringList addresses;
 };
+
+// Addresses one per line (blank lines and surrounding spaces ignored); "-" reads standard
+// input. False when the file cannot be read.
+bool readAddressFile(const QString& path, QStringList& addresses)
+{
+    QFile file(path);
+    const QIODevice::OpenMode mode = QIODevice::ReadOnly | QIODevice::Text;
+    const bool opened = path == QLatin1String("-") ? file.open(stdin, mode) : file.open(mode);
+    if (!opened)
+        return false;
+    QTextStream in(&file);
+    QString line;
+    while (in.readLineInto(&line)) {
+        const QString address = line.trimmed();
+        if (!address.isEmpty())
+            addresses << address;
+    }
+    return file.error() == QFileDevice::NoError;
+}
 
 // Parses the arguments; an empty error means they are good.
 QString parse(const QStringList& arguments, Options& options)
@@ -88,6 +109,9 @@ QString parse(const QStringList& arguments, Options& options)
             options.referer = value;
         } else if (word == QLatin1String("--cookies")) {
             options.cookiesFile = value;
+        } else if (word == QLatin1String("--input")) {
+            if (!readAddressFile(value, options.addresses))
+                return QStringLiteral("无法读取地址文件: ") + value;
         } else {
             return QStringLiteral("未知选项: ") + word;
         }
@@ -165,9 +189,10 @@ QString usage()
 {
     return QStringLiteral(
         "  download [--method 1|2] [--threads N] [--folder DIR] [--rule 跳过|覆盖|重命名]\n"
-        "           [--max-mb N] [--proxy HOST:PORT] [--referer URL] [--cookies FILE] "
-        "ADDRESS...\n"
-        "               下载给出的地址（候选地址用 | 连接），每行输出：文件名 状态 大小 百分比\n");
+        "           [--max-mb N] [--proxy HOST:PORT] [--referer URL] [--cookies FILE]\n"
+        "           [--input FILE] ADDRESS...\n"
+        "               下载给出的地址（候选地址用 | 连接），每行输出：文件名 状态 大小 百分比\n"
+        "               --input 从文件读取地址，每行一个（- 表示标准输入）\n");
 }
 
 int run(const QStringList& arguments)
@@ -218,10 +243,13 @@ int run(const QStringList& arguments)
     chosen.duplicateRule = options.rule.value_or(SavedNaming::loadStoredRule());
     downloads.setOptions(chosen);
 
+    QVector<DownloadList::NewRow> rows;
+    rows.reserve(options.addresses.size());
     for (const QString& address : std::as_const(options.addresses)) {
         const auto [name, type] = nameAndType(address);
-        list.add(address, name, type, options.folder, options.referer);
+        rows.append({address, name, type, options.folder, options.referer});
     }
+    downloads.addRows(rows);
 
     QEventLoop loop;
     // Ctrl-C and SIGTERM stop the transfers in order: no partial file stays behind.
