@@ -8,6 +8,7 @@
 #include "core/download/downloadrequeue.h"
 #include "core/files/savednaming.h"
 
+#include <QFile>
 #include <QMetaMethod>
 
 using namespace SettingsCatalogue;
@@ -200,6 +201,10 @@ bool DownloadEngine::requeuedForLogin(const TransferResult& result)
         return false;
     ++m_loginRequeues[id];
     // The login page is not the file: it goes, and the row waits for the login.
+    if (!result.folder.isEmpty())
+        QFile::remove(
+            SavedNaming::savedPath(SavedNaming::folderWithSeparator(result.folder),
+                                   result.savedName, result.detectedType));
     DownloadRequeue::requeueRow(m_list, id);
     if (!m_loginRunning && !loginSinceStart)
         runLogin(id);

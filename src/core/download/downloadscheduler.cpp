@@ -193,9 +193,12 @@ void DownloadScheduler::startSingle()
     // Transfers of the other road, after a switch of the method, finish first.
     if (m_singleInFlight || anySlotLoaded(kMaxSlots))
         return;
-    // The flag may still be set by the other road; nothing runs now.
-    if (!m_inet.StillExecuting())
+    // The parallel road leaves the flag set when its last transfer ends; under method 1
+    // nothing else would clear it while the scheduler runs.
+    if (m_parallelSetBusy) {
+        m_parallelSetBusy = false;
         m_session.transferBusy = 0;
+    }
     if (m_single.isBusy(1))
         return;
     const int rowId = takeNextRow(false);
@@ -215,6 +218,7 @@ void DownloadScheduler::startInSlot(int k, int rowId, const QString& path)
     markStarted(rowId);
     TransferJob job = jobFor(rowId);
     job.targetPath = path;
+    m_parallelSetBusy = true;
     m_parallel.start(k, job);
 }
 

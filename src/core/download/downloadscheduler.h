@@ -101,6 +101,8 @@ private:
     const RetryPolicy& m_retries;
     // The single road's job runs until its finished() (the road may return sooner).
     bool m_singleInFlight = false;
+    // The parallel road set the busy flag (it does so for every start).
+    bool m_parallelSetBusy = false;
     bool m_held = false;
     QTimer m_tick;       // starts rows
     QTimer m_supervisor; // end of list and automatic options
