@@ -102,8 +102,7 @@ void DownloadEngine::showCounts(int rowId, qint64 received, qint64 expected, boo
         return;
     m_list.setReceivedText(rowId, QString::number(received));
     if (expected > 0 && (received > 0 || percentAtZero))
-        m_list.setPercentText(rowId,
-                              QString::number(received * 100 / expected) + QLatin1Char('%'));
+        m_list.setPercentText(rowId, QString::number(received * 100 / expected) + QLatin1Char('%'));
 }
 
 void DownloadEngine::countBytes(int rowId, qint64 received)
@@ -202,9 +201,8 @@ bool DownloadEngine::requeuedForLogin(const TransferResult& result)
     ++m_loginRequeues[id];
     // The login page is not the file: it goes, and the row waits for the login.
     if (!result.folder.isEmpty())
-        QFile::remove(
-            SavedNaming::savedPath(SavedNaming::folderWithSeparator(result.folder),
-                                   result.savedName, result.detectedType));
+        QFile::remove(SavedNaming::savedPath(SavedNaming::folderWithSeparator(result.folder),
+                                             result.savedName, result.detectedType));
     DownloadRequeue::requeueRow(m_list, id);
     if (!m_loginRunning && !loginSinceStart)
         runLogin(id);
@@ -331,8 +329,8 @@ QString DownloadEngine::rateText() const
     const double rate = m_rate.bytesPerSecond(Clock::instance().monotonicMs());
     if (rate <= 0)
         return {};
-    QString text = QStringLiteral(" 速度:") + QString::number(rate / 1024.0, 'f', 1) +
-                   QStringLiteral("KB/s");
+    QString text =
+        QStringLiteral(" 速度:") + QString::number(rate / 1024.0, 'f', 1) + QStringLiteral("KB/s");
     // What is left: the running rows' missing bytes, and the waiting rows at the mean
     // size of the rows done so far.
     qint64 left = 0;

@@ -76,10 +76,7 @@ public:
     bool contains(int id) const { return m_indexOf.contains(id); }
     // The id of the row with that key, or 0.
     int idOf(const QString& addresses) const { return m_idOfKey.value(addresses); }
-    bool containsAddresses(const QString& addresses) const
-    {
-        return m_idOfKey.contains(addresses);
-    }
+    bool containsAddresses(const QString& addresses) const { return m_idOfKey.contains(addresses); }
 
     // A copy of the row (an empty Waiting item with id 0 for an unknown id).
     DownloadItem item(int id) const { return row(id); }
@@ -172,8 +169,8 @@ private:
     void rowBecameWaiting(int index);
 
     QVector<DownloadItem> m_items;
-    QHash<int, int> m_indexOf;       // id -> index into m_items
-    QHash<QString, int> m_idOfKey;   // addresses -> id
+    QHash<int, int> m_indexOf;     // id -> index into m_items
+    QHash<QString, int> m_idOfKey; // addresses -> id
     std::array<int, 5> m_stateCounts{};
     int m_untried = 0;
     int m_webPageRows = 0;

@@ -120,8 +120,7 @@ bool DownloadListCommands::removeSelected(const QList<int>& positions)
 
 bool DownloadListCommands::removeFailed()
 {
-    return removeWhere(
-        [](const DownloadItem& row) { return row.state == DownloadState::Failed; });
+    return removeWhere([](const DownloadItem& row) { return row.state == DownloadState::Failed; });
 }
 
 bool DownloadListCommands::removeCompleted()
@@ -141,8 +140,7 @@ bool DownloadListCommands::clearAll()
     return true;
 }
 
-int DownloadListCommands::deleteFilesWhere(
-    const std::function<bool(const DownloadItem&)>& matches)
+int DownloadListCommands::deleteFilesWhere(const std::function<bool(const DownloadItem&)>& matches)
 {
     return countWithListHidden([&matches](DownloadList& list) {
         int count = 0;

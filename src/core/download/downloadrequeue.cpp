@@ -74,8 +74,7 @@ int requeueFailed(DownloadList& list, const Allowed& allowed)
     if (list.countInState(DownloadState::Failed) == 0)
         return 0;
     return requeueWhere(
-        list, [](const DownloadItem& row) { return row.state == DownloadState::Failed; },
-        allowed);
+        list, [](const DownloadItem& row) { return row.state == DownloadState::Failed; }, allowed);
 }
 
 int requeueWebPages(DownloadList& list, const Allowed& allowed)

@@ -34,6 +34,11 @@ DownloadScheduler::DownloadScheduler(DownloadList& list, DownloadSession& sessio
     });
     connect(&m_single, &TransferRoad::finished, this, [this] { m_singleInFlight = false; });
     connect(&m_supervisor, &QTimer::timeout, this, &DownloadScheduler::supervisorTick);
+    // Files of rows that left the list no longer count as taken by a row of this run.
+    connect(&m_list, &DownloadList::rowsRemoved, this, [this](const QList<int>& ids) {
+        const QSet<int> gone(ids.cbegin(), ids.cend());
+        m_session.targets.prune([&gone](int rowId) { return !gone.contains(rowId); });
+    });
 }
 
 void DownloadScheduler::setRunning(bool running)
@@ -252,7 +257,6 @@ void DownloadScheduler::schedulerTick()
     }
     if (m_held || stoppedForFailures())
         return;
-    m_session.targets.prune([this](int rowId) { return m_list.contains(rowId); });
     const double now = Clock::instance().secondsSinceMidnight();
     // Without a pause the next row may start in the very moment the last one ended.
     if (m_options.pauseSeconds > 0 &&

@@ -102,8 +102,8 @@ Outcome place(PartFile& body, const QString& folder, const QString& name, const 
             replace = exists;
         } else if (exists || otherRow) {
             // One numbering on both roads, whether or not the type was corrected.
-            path = freeNumbered(dir, outcome.name, outcome.type, reservations, rowId,
-                                &outcome.name);
+            path =
+                freeNumbered(dir, outcome.name, outcome.type, reservations, rowId, &outcome.name);
         }
         if (replace && !replaceable(path)) {
             outcome.kind = Outcome::Unreplaceable;

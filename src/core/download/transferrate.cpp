@@ -24,7 +24,8 @@ double TransferRate::bytesPerSecond(qint64 nowMs) const
             bytes += bucket.bytes;
     }
     // A run younger than the window is measured over its own length.
-    const double spanMs = qBound<double>(1000.0, double(nowMs - m_firstMs), kWindowSeconds * 1000.0);
+    const double spanMs =
+        qBound<double>(1000.0, double(nowMs - m_firstMs), kWindowSeconds * 1000.0);
     return bytes * 1000.0 / spanMs;
 }
 

@@ -172,10 +172,9 @@ void DownloadWindow::showLoginPanel()
 {
     m_stack->setCurrentWidget(m_loginPanel);
     const int position = selectedPosition();
-    m_loginPanel->shownFor(
-        position ? CandidateAddresses::firstCandidate(
-                       m_engine.list().addresses(m_engine.list().idAt(position)))
-                 : QString());
+    m_loginPanel->shownFor(position ? CandidateAddresses::firstCandidate(
+                                          m_engine.list().addresses(m_engine.list().idAt(position)))
+                                    : QString());
 }
 
 void DownloadWindow::showList()

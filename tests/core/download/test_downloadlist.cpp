@@ -13,8 +13,8 @@ QList<int> fill(DownloadList& list, const QVector<S>& states)
 {
     QList<int> ids;
     for (int i = 0; i < states.size(); ++i) {
-        ids << list.add(QStringLiteral("http://h/u%1").arg(i + 1),
-                        QStringLiteral("n%1").arg(i + 1), "", "/tmp/x/", "");
+        ids << list.add(QStringLiteral("http://h/u%1").arg(i + 1), QStringLiteral("n%1").arg(i + 1),
+                        "", "/tmp/x/", "");
         list.setState(ids.last(), states[i]);
     }
     return ids;
@@ -119,7 +119,8 @@ private slots:
         QFETCH(QString, expected);
         DownloadList list;
         list.setDefaultFolder(kSaveFolder);
-        const int id = list.add(QStringLiteral("http://h/a"), QStringLiteral("name"), type, folder, "");
+        const int id =
+            list.add(QStringLiteral("http://h/a"), QStringLiteral("name"), type, folder, "");
         QCOMPARE(list.fullPath(id), expected);
     }
 

@@ -72,8 +72,8 @@ private slots:
         QCOMPARE(column(list, which), sorted);
         // Rows move whole: every id still goes with its own address.
         for (int p = 1; p <= list.count(); ++p)
-            QVERIFY(idsBefore.contains(QString::number(list.idAt(p)) +
-                                       list.addresses(list.idAt(p))));
+            QVERIFY(
+                idsBefore.contains(QString::number(list.idAt(p)) + list.addresses(list.idAt(p))));
     }
 
     void sort_rowsAddedLaterGoToTheEnd()

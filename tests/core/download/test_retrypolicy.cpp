@@ -42,8 +42,8 @@ private slots:
             policy.failed(1, 500, false, 1000);
             pauses << policy.pauseMs(1);
         }
-        QCOMPARE(pauses, (QList<qint64>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000,
-                                        60000}));
+        QCOMPARE(pauses,
+                 (QList<qint64>{1000, 2000, 4000, 8000, 16000, 32000, 60000, 60000, 60000}));
         QVERIFY(!policy.mayRequeue(1, 1000 + 59999));
         QVERIFY(policy.mayRequeue(1, 1000 + 60000));
         policy.succeeded(1);

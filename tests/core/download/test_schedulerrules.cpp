@@ -130,12 +130,11 @@ private slots:
         int startedDuringLogin = 0;
         bool completedDuringLogin = false;
         bool inLogin = false;
-        connect(&run.scheduler, &DownloadScheduler::rowStarted, this, [&] {
-            startedDuringLogin += inLogin ? 1 : 0;
-        });
+        connect(&run.scheduler, &DownloadScheduler::rowStarted, this,
+                [&] { startedDuringLogin += inLogin ? 1 : 0; });
         connect(&run.list, &DownloadList::rowChanged, this, [&](int id) {
-            completedDuringLogin = completedDuringLogin ||
-                                   (inLogin && run.list.state(id) == DownloadState::Completed);
+            completedDuringLogin =
+                completedDuringLogin || (inLogin && run.list.state(id) == DownloadState::Completed);
         });
         connect(&run.engine, &DownloadEngine::webPageArrived, this, [&] {
             ++logins;
@@ -196,7 +195,8 @@ private slots:
         for (const int failures : std::as_const(failuresAtStart))
             QVERIFY2(failures < 5, qPrintable(QString::number(failures)));
         const int failed = run.list.countInState(DownloadState::Failed);
-        QVERIFY2(failed >= 5 && failed <= (method == 1 ? 5 : 10), qPrintable(QString::number(failed)));
+        QVERIFY2(failed >= 5 && failed <= (method == 1 ? 5 : 10),
+                 qPrintable(QString::number(failed)));
         QCOMPARE(run.list.countInState(DownloadState::Waiting), 40 - failed);
     }
 
@@ -228,8 +228,8 @@ private slots:
         Run run(method);
         run.add(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=100&n=1")), QStringLiteral("."),
                 QStringLiteral("pdf"));
-        run.add(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=100&n=2")),
-                QStringLiteral("..."), QString());
+        run.add(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=100&n=2")), QStringLiteral("..."),
+                QString());
         run.add(m_site.url(QStringLiteral("/dl/file?kind=pdf&size=100&n=3")),
                 QStringLiteral("invoice\u202Efdp"), QStringLiteral("pdf "));
         run.scheduler.startDownloads();

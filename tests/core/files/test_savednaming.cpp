@@ -131,24 +131,58 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("expectedName");
         QTest::addColumn<QString>("expectedType");
-        QTest::newRow("plain") << "report" << "doc" << "report" << "doc";
-        QTest::newRow("address name would hide the file") << "." << "pdf" << "未命名" << "pdf";
-        QTest::newRow("leading dots go") << "..notes" << "pdf" << "notes" << "pdf";
-        QTest::newRow("one dot") << "." << "" << "未命名" << "";
-        QTest::newRow("two dots") << ".." << "" << "未命名" << "";
-        QTest::newRow("three dots") << "..." << "" << "未命名" << "";
-        QTest::newRow("only spaces and dots") << " . . " << "doc" << "未命名" << "doc";
+        QTest::newRow("plain") << "report"
+                               << "doc"
+                               << "report"
+                               << "doc";
+        QTest::newRow("address name would hide the file") << "."
+                                                          << "pdf"
+                                                          << "未命名"
+                                                          << "pdf";
+        QTest::newRow("leading dots go") << "..notes"
+                                         << "pdf"
+                                         << "notes"
+                                         << "pdf";
+        QTest::newRow("one dot") << "."
+                                 << ""
+                                 << "未命名"
+                                 << "";
+        QTest::newRow("two dots") << ".."
+                                  << ""
+                                  << "未命名"
+                                  << "";
+        QTest::newRow("three dots") << "..."
+                                    << ""
+                                    << "未命名"
+                                    << "";
+        QTest::newRow("only spaces and dots") << " . . "
+                                              << "doc"
+                                              << "未命名"
+                                              << "doc";
         QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202Efdp") << "exe"
-                                                << "invoicefdp" << "exe";
-        QTest::newRow("isolates and marks") << QStringLiteral("a\u2066b\u2069c\u200F")
-                                            << QStringLiteral("d\u202Doc") << "abc" << "doc";
-        QTest::newRow("trailing spaces in the type") << "a" << "pdf  " << "a" << "pdf";
-        QTest::newRow("type padded with dots") << "a" << " .pdf. " << "a" << "pdf";
-        QTest::newRow("forbidden characters") << "a:b*c?" << "d|oc" << "abc" << "doc";
-        QTest::newRow("brackets kept until a name is taken") << "x[ab]" << "doc" << "x[ab]"
+                                                << "invoicefdp"
+                                                << "exe";
+        QTest::newRow("isolates and marks")
+            << QStringLiteral("a\u2066b\u2069c\u200F") << QStringLiteral("d\u202Doc") << "abc"
+            << "doc";
+        QTest::newRow("trailing spaces in the type") << "a"
+                                                     << "pdf  "
+                                                     << "a"
+                                                     << "pdf";
+        QTest::newRow("type padded with dots") << "a"
+                                               << " .pdf. "
+                                               << "a"
+                                               << "pdf";
+        QTest::newRow("forbidden characters") << "a:b*c?"
+                                              << "d|oc"
+                                              << "abc"
+                                              << "doc";
+        QTest::newRow("brackets kept until a name is taken") << "x[ab]"
+                                                             << "doc"
+                                                             << "x[ab]"
                                                              << "doc";
-        QTest::newRow("long type cut") << "a" << QString(40, QLatin1Char('t')) << "a"
-                                       << QString(32, QLatin1Char('t'));
+        QTest::newRow("long type cut")
+            << "a" << QString(40, QLatin1Char('t')) << "a" << QString(32, QLatin1Char('t'));
     }
 
     void settle()
@@ -164,7 +198,8 @@ private slots:
 
     void settle_longNameLeavesRoomForCounterAndType()
     {
-        const Settled settled = SavedNaming::settle(QString(300, QChar(0x6587)), QStringLiteral("docx"));
+        const Settled settled =
+            SavedNaming::settle(QString(300, QChar(0x6587)), QStringLiteral("docx"));
         const QString longest = settled.name + counterSuffix(999999) + QStringLiteral(".docx");
         QVERIFY(longest.toUtf8().size() <= 255);
         QVERIFY(!settled.name.isEmpty());
