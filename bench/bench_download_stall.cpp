@@ -155,6 +155,7 @@ int main(int argc, char* argv[])
     double sortMs = -1;
     double requeueMs = -1;
     qsizetype handedOver = 0;
+    bool started = false; // the downloads run (after the hand-over, sort and re-queue)
     QTimer handOver;
     QTimer watch;
     watch.setInterval(20);
@@ -198,14 +199,17 @@ int main(int argc, char* argv[])
         requeueMs = work.nsecsElapsed() / 1e6;
         gaps.skip();
         ticker.start();
+        started = true;
         downloads.scheduler().startDownloads();
     });
     clock.start();
     ticker.start();
-    if (idleSeconds <= 0 && withView)
+    if (idleSeconds <= 0 && withView) {
         handOver.start();
-    else if (idleSeconds <= 0)
+    } else if (idleSeconds <= 0) {
+        started = true;
         downloads.scheduler().startDownloads();
+    }
     watch.start();
     QCoreApplication::exec();
     const double seconds = clock.elapsed() / 1000.0;

@@ -243,13 +243,16 @@ int run(const QStringList& arguments)
     chosen.duplicateRule = options.rule.value_or(SavedNaming::loadStoredRule());
     downloads.setOptions(chosen);
 
-    QVector<DownloadList::NewRow> rows;
-    rows.reserve(options.addresses.size());
-    for (const QString& address : std::as_const(options.addresses)) {
-        const auto [name, type] = nameAndType(address);
-        rows.append({address, name, type, options.folder, options.referer});
+    {
+        QVector<DownloadList::NewRow> rows;
+        rows.reserve(options.addresses.size());
+        for (const QString& address : std::as_const(options.addresses)) {
+            const auto [name, type] = nameAndType(address);
+            rows.append({address, name, type, options.folder, options.referer});
+        }
+        downloads.addRows(rows);
     }
-    downloads.addRows(rows);
+    options.addresses.clear();
 
     QEventLoop loop;
     // Ctrl-C and SIGTERM stop the transfers in order: no partial file stays behind.

@@ -120,6 +120,16 @@ void DownloadList::rowBecameWaiting(int index)
     m_firstWaiting = qMin(m_firstWaiting, index);
 }
 
+QString DownloadList::shared(Column column, const QString& value)
+{
+    // Rows of one run mostly repeat their neighbours' folder, size and percent: those
+    // texts share one copy, which keeps a list of 100,000 rows small.
+    QString& last = m_lastTexts[size_t(column)];
+    if (last != value)
+        last = value;
+    return last;
+}
+
 const DownloadItem& DownloadList::row(int id) const
 {
     static const DownloadItem none;
@@ -134,7 +144,7 @@ DownloadItem DownloadList::makeRow(const NewRow& row)
     const SavedNaming::Settled settled = SavedNaming::settle(row.name, row.type);
     item.name = settled.name;
     item.type = settled.type;
-    item.folder = row.folder.isEmpty() ? m_defaultFolder : row.folder;
+    item.folder = shared(Folder, row.folder.isEmpty() ? m_defaultFolder : row.folder);
     item.referer = row.referer;
     item.state = DownloadState::Waiting;
     return item;
@@ -249,7 +259,7 @@ void DownloadList::setText(int id, Column column, const QString& value)
     if (!field || *field == value)
         return;
     changing(index);
-    *field = value;
+    *field = shared(column, value);
     changed(index, column, column);
 }
 

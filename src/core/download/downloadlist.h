@@ -164,6 +164,7 @@ private:
     void changing(int index);
     void changed(int index, Column first, Column last);
     DownloadItem makeRow(const NewRow& row);
+    QString shared(Column column, const QString& value);
     void insertRows(QVector<DownloadItem> rows);
     void reindex();
     void rowBecameWaiting(int index);
@@ -178,6 +179,8 @@ private:
     // No row before this index is Waiting.
     mutable int m_firstWaiting = 0;
     QString m_defaultFolder;
+    // The last text written to each column, handed out again when the next is equal.
+    std::array<QString, ColumnCount> m_lastTexts;
     int m_nextId = 1;
     int m_batchDepth = 0;
     int m_batchFirst = -1;

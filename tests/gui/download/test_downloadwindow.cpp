@@ -103,9 +103,12 @@ private slots:
     {
         DownloadWindow* window = downloadWindow();
         DownloadList* list = &m_engine.list();
-        const int a = list->add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
-        const int b = list->add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
-        const int c = list->add(QStringLiteral("http://h/3"), QStringLiteral("c"), "doc", "/d/", "");
+        const int a =
+            list->add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
+        const int b =
+            list->add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
+        const int c =
+            list->add(QStringLiteral("http://h/3"), QStringLiteral("c"), "doc", "/d/", "");
         QCOMPARE(child<QLabel>(window, "rowCountLabel")->text(), QStringLiteral("3条"));
         list->setState(a, DownloadState::Downloading);
         list->setState(c, DownloadState::Failed);
@@ -470,12 +473,13 @@ private slots:
         engine.setOptions(options);
         DownloadList& list = engine.list();
         // About a byte a millisecond: far from done when the window closes.
-        const int slow =
-            list.add(m_site.url(QStringLiteral("/dl/drip?count=200000&ms=1")),
-                     QStringLiteral("slow"), QStringLiteral("bin"), dir.path() + QLatin1Char('/'), {});
+        const int slow = list.add(m_site.url(QStringLiteral("/dl/drip?count=200000&ms=1")),
+                                  QStringLiteral("slow"), QStringLiteral("bin"),
+                                  dir.path() + QLatin1Char('/'), {});
         bool stoppedAsFailed = false;
         connect(&list, &DownloadList::rowChanged, window, [&](int id) {
-            stoppedAsFailed = stoppedAsFailed || (id == slow && list.state(id) == DownloadState::Failed);
+            stoppedAsFailed =
+                stoppedAsFailed || (id == slow && list.state(id) == DownloadState::Failed);
         });
         bool closing = false;
         connect(&list, &QAbstractItemModel::dataChanged, window, [&] {
