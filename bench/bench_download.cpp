@@ -33,6 +33,9 @@ struct Settings
     int smallFiles = 1000;
     qint64 smallKB = 20;
     qint64 bigMB = 0;
+    QList<int> manyCounts{2000, 20000, 100000};
+    qint64 manyKB = 4;
+    int peerMaxCount = 0; // many2: aria2c only up to this many files (0: always)
     double timeoutSeconds = 900;
     QStringList cases;
     QString cli = QStringLiteral(ZIYUAN_BENCH_CLI);
@@ -53,7 +56,9 @@ struct Case
     qint64 fileBytes = 0;
     int method = 1;
     bool viaProxy = false;
-    bool eventLoop = false; // the engine with a timer instead of the command line
+    bool eventLoop = false;   // the engine with a timer instead of the command line
+    bool addressFile = false; // addresses handed over in a file (--input), not as arguments
+    bool view = false;        // the event loop probe also shows the list in a view
     Peer peer = Peer::None;
     Series ours;
     Series theirs;
@@ -64,9 +69,13 @@ struct Case
 const char* const kUsage =
     "usage: bench_download [--rounds N] [--size-mb N] [--files N] [--small-files N]\n"
     "                      [--small-kb N] [--big] [--big-mb N] [--cases a,b,...]\n"
+    "                      [--many N,N,...] [--many-kb N] [--peer-max N]\n"
     "                      [--cli PATH] [--stall-program PATH] [--scratch DIR]\n"
     "                      [--timeout SECONDS] [--perf DIR]\n"
-    "cases: single parallel proxy stall stall1 big small (big only with --big or --big-mb)\n";
+    "cases: single parallel proxy stall stall1 big small (big only with --big or --big-mb)\n"
+    "       many2 many1 manystall (not by default): N files of --many-kb KB for each N of\n"
+    "       --many on method 2 (against aria2c -j6 -i) and method 1, and the window's event\n"
+    "       loop while the largest N rows are added, sorted, re-queued and downloaded\n";
 
 std::optional<Settings> parseArguments(const QStringList& arguments)
 {
@@ -99,7 +108,18 @@ std::optional<Settings> parseArguments(const QStringList& arguments)
             settings.bigMB = value.toLongLong(&ok);
         else if (word == QLatin1String("--timeout"))
             settings.timeoutSeconds = value.toDouble(&ok);
-        else if (word == QLatin1String("--cases")) {
+        else if (word == QLatin1String("--many-kb"))
+            settings.manyKB = value.toLongLong(&ok);
+        else if (word == QLatin1String("--peer-max"))
+            settings.peerMaxCount = value.toInt(&ok);
+        else if (word == QLatin1String("--many")) {
+            settings.manyCounts.clear();
+            for (const QString& count : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                settings.manyCounts << count.toInt(&ok);
+                if (!ok || settings.manyCounts.last() < 1)
+                    return std::nullopt;
+            }
+        } else if (word == QLatin1String("--cases")) {
             settings.cases = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
             casesGiven = true;
         } else if (word == QLatin1String("--cli"))
@@ -118,7 +138,8 @@ std::optional<Settings> parseArguments(const QStringList& arguments)
     if (settings.bigMB > 0 && !casesGiven)
         settings.cases.insert(settings.cases.size() - 1, QStringLiteral("big"));
     if (settings.rounds < 1 || settings.sizeMB < 1 || settings.files < 1 ||
-        settings.smallFiles < 1 || settings.smallKB < 1)
+        settings.smallFiles < 1 || settings.smallKB < 1 || settings.manyKB < 1 ||
+        settings.manyCounts.isEmpty())
         return std::nullopt;
     return settings;
 }
@@ -171,6 +192,7 @@ private:
     void addCases();
     Command ourCommand(const Case& item, const QString& folder) const;
     Command peerCommand(const Case& item, const QString& folder) const;
+    QString writeAddressList(const Case& item, const QString& folder) const;
     Measurement measure(Case& item, bool ours, int round);
     void profile(const Case& item, bool ours);
 
@@ -212,8 +234,55 @@ void DownloadBench::addCases()
     for (int i = 0; i < m_settings.smallFiles; ++i)
         small << QStringLiteral("small/s%1.bin").arg(i, 4, 10, QLatin1Char('0'));
     const QString manyLarge = QString::number(m_settings.files) + QStringLiteral(" x ") + sizeText;
+    const int mostMany =
+        *std::max_element(m_settings.manyCounts.begin(), m_settings.manyCounts.end());
+    QStringList many;
+    for (int i = 0; i < mostMany; ++i)
+        many << QStringLiteral("many/%1/m%2.bin").arg(i / 1000, 3, 10, QLatin1Char('0')).arg(i);
 
     for (const QString& name : std::as_const(m_settings.cases)) {
+        if (name == QLatin1String("many2") || name == QLatin1String("many1")) {
+            const int method = name == QLatin1String("many2") ? 2 : 1;
+            for (const int count : std::as_const(m_settings.manyCounts)) {
+                Case item;
+                item.name = QStringLiteral("m%1-%2").arg(method).arg(count);
+                item.title = QStringLiteral("method %1%2, %3 x %4 KB")
+                                 .arg(method)
+                                 .arg(method == 2 ? QStringLiteral(", 6 slots") : QString())
+                                 .arg(count)
+                                 .arg(m_settings.manyKB);
+                item.files = many.mid(0, count);
+                item.fileBytes = m_settings.manyKB * 1024;
+                item.method = method;
+                item.addressFile = true;
+                const bool withPeer =
+                    m_settings.peerMaxCount <= 0 || count <= m_settings.peerMaxCount;
+                item.peer = method == 2 && withPeer ? Peer::Aria : Peer::None;
+                item.ours.tool = QStringLiteral("ziyuan-cli m%1").arg(method);
+                item.theirs.tool = QStringLiteral("aria2c -j6");
+                m_cases << item;
+            }
+            continue;
+        }
+        if (name == QLatin1String("manystall")) {
+            Case item;
+            item.name = QStringLiteral("manystall");
+            item.title = QStringLiteral("window's event loop with a view, %1 x %2 KB rows added, "
+                                        "sorted, re-queued and downloaded (method 2)")
+                             .arg(mostMany)
+                             .arg(m_settings.manyKB);
+            item.files = many;
+            item.fileBytes = m_settings.manyKB * 1024;
+            item.method = 2;
+            item.eventLoop = true;
+            item.addressFile = true;
+            item.view = true;
+            item.peer = Peer::IdleLoop;
+            item.ours.tool = QStringLiteral("engine+view m2");
+            item.theirs.tool = QStringLiteral("idle timer");
+            m_cases << item;
+            continue;
+        }
         Case item;
         item.name = name;
         item.fileBytes = size;
@@ -342,9 +411,29 @@ Command DownloadBench::ourCommand(const Case& item, const QString& folder) const
     }
     if (item.method == 2)
         command.arguments << QStringLiteral("--threads") << QStringLiteral("6");
+    if (item.view)
+        command.arguments << QStringLiteral("--view");
+    if (item.addressFile) {
+        // The address list lives beside the folder, so the folder holds only downloads.
+        command.arguments << QStringLiteral("--input") << writeAddressList(item, folder);
+        return command;
+    }
     for (const QString& file : item.files)
         command.arguments << m_nginx.address(file);
     return command;
+}
+
+QString DownloadBench::writeAddressList(const Case& item, const QString& folder) const
+{
+    const QString listPath = folder + QStringLiteral(".list");
+    QFile list(listPath);
+    if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QByteArray text;
+        for (const QString& file : item.files)
+            text += m_nginx.address(file).toUtf8() + '\n';
+        list.write(text);
+    }
+    return listPath;
 }
 
 Command DownloadBench::peerCommand(const Case& item, const QString& folder) const
@@ -367,13 +456,7 @@ Command DownloadBench::peerCommand(const Case& item, const QString& folder) cons
                           << m_nginx.address(item.files.first());
         return command;
     }
-    // The address list lives beside the folder, so the folder holds only downloads.
-    const QString listPath = folder + QStringLiteral(".list");
-    QFile list(listPath);
-    if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        for (const QString& file : item.files)
-            list.write(m_nginx.address(file).toUtf8() + '\n');
-    }
+    const QString listPath = writeAddressList(item, folder);
     command.arguments = {QStringLiteral("aria2c"),
                          QStringLiteral("-j6"),
                          QStringLiteral("-x1"),
@@ -441,6 +524,12 @@ Measurement DownloadBench::measure(Case& item, bool ours, int round)
             const qsizetype when = text.indexOf("at_s=");
             if (when >= 0)
                 measurement.stallAtSeconds = text.mid(when + 5).split(' ').first().toDouble();
+            const qsizetype sort = text.indexOf("sort_ms=");
+            if (sort >= 0)
+                measurement.sortMs = text.mid(sort + 8).split(' ').first().toDouble();
+            const qsizetype requeue = text.indexOf("requeue_ms=");
+            if (requeue >= 0)
+                measurement.requeueMs = text.mid(requeue + 11).split(' ').first().toDouble();
         }
         if (measurement.longestStallMs < 0)
             problems << QStringLiteral("no stall figure");
@@ -636,8 +725,45 @@ void DownloadBench::report() const
         } else if (item.name == QLatin1String("big")) {
             goal(QStringLiteral("big: peak RSS < 32 MB (flat for any size)"), rssText,
                  verdict(rssMB < 32));
+        } else if (item.name.startsWith(QLatin1String("m2-")) ||
+                   item.name.startsWith(QLatin1String("m1-"))) {
+            const bool parallel = item.method == 2;
+            const int count = int(item.files.size());
+            const double seconds = item.ours.medianSeconds();
+            if (parallel && item.peer == Peer::Aria)
+                goal(item.name + QStringLiteral(": >= 1.0 x aria2c -j6 -i"), ratioText,
+                     verdict(ratio >= 1.0));
+            if (count == 20000)
+                goal(item.name +
+                         (parallel ? QStringLiteral(": < 30 s") : QStringLiteral(": < 60 s")),
+                     QStringLiteral("%1 s").arg(seconds, 0, 'f', 1),
+                     verdict(seconds < (parallel ? 30 : 60)));
+            if (count >= 100000)
+                goal(item.name + QStringLiteral(": peak RSS < 128 MB"), rssText,
+                     verdict(rssMB < 128));
+            // Linear: ten times the rows at most twelve times the time of the smallest count.
+            for (const Case& smaller : m_cases) {
+                if (smaller.method != item.method || smaller.addressFile != item.addressFile ||
+                    smaller.eventLoop || smaller.files.size() * 10 != item.files.size())
+                    continue;
+                const double factor = seconds / smaller.ours.medianSeconds();
+                goal(item.name + QStringLiteral(": <= 12 x the time of ") + smaller.name,
+                     QStringLiteral("%1 x").arg(factor, 0, 'f', 1), verdict(factor <= 12));
+            }
         } else if (item.eventLoop) {
             const double worst = item.ours.worstStallMs();
+            if (item.view) {
+                double sortMs = 0;
+                double requeueMs = 0;
+                for (const Measurement& run : item.ours.runs) {
+                    sortMs = qMax(sortMs, run.sortMs);
+                    requeueMs = qMax(requeueMs, run.requeueMs);
+                }
+                goal(item.name + QStringLiteral(": sort of every row < 1 s"),
+                     QStringLiteral("%1 ms").arg(sortMs, 0, 'f', 0), verdict(sortMs < 1000));
+                goal(item.name + QStringLiteral(": re-queue of every row < 1 s"),
+                     QStringLiteral("%1 ms").arg(requeueMs, 0, 'f', 0), verdict(requeueMs < 1000));
+            }
             goal(item.name + QStringLiteral(": longest event loop gap < 100 ms"),
                  QStringLiteral("median %1 ms, worst %2 ms")
                      .arg(item.ours.medianStallMs(), 0, 'f', 0)

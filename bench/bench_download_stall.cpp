@@ -3,19 +3,31 @@
 // 10 ms timer ticks; the longest gap between two ticks is the longest time a click or a
 // repaint would have waited. An idle loop shows about 10 ms.
 //
-//   bench_download_stall [--method 1|2] [--threads N] --folder DIR ADDRESS...
+//   bench_download_stall [--method 1|2] [--threads N] [--view] --folder DIR
+//                        (--input FILE | ADDRESS...)
 //   bench_download_stall --idle-seconds S    (the timer alone: what the machine's load causes)
 //
+// With --view the list is shown in a tree view as the download window shows it, the rows are
+// handed over a few hundred per turn of the event loop as the harvest's analysis does, then
+// sorted by name and re-queued (each timed on its own, outside the gap measurement) before
+// they are downloaded.
+//
 // Prints one line: stall longest_ms=N at_s=S over_100ms=N ticks=N seconds=S completed=N of N
-// The exit code is 0 when every row completed. bench_download runs it as its stall cases.
+// [add_s=S sort_ms=N requeue_ms=N]. The exit code is 0 when every row completed.
+// bench_download runs it as its stall cases.
 #include "core/base/runtimesetup.h"
 #include "core/download/downloadengine.h"
+#include "core/download/downloadlistorder.h"
+#include "core/download/downloadrequeue.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -26,6 +38,9 @@ struct Gaps
     qint64 longestEndNs = 0;
     int over100ms = 0;
     int ticks = 0;
+
+    // Work timed on its own (a sort, a re-queue) is left out of the gaps.
+    void skip() { lastNs = -1; }
 
     void tick(qint64 nowNs)
     {
@@ -45,9 +60,30 @@ struct Gaps
 
 } // namespace
 
+// Rows handed over per turn of the event loop, as the harvest's analysis adds them.
+constexpr int kRowsPerTurn = 200;
+
+DownloadList::NewRow rowFor(const QString& address, const QString& folder)
+{
+    const QString file = QUrl(address).fileName();
+    const qsizetype dot = file.lastIndexOf(u'.');
+    return {address,
+            dot > 0 ? file.left(dot) : file,
+            dot > 0 ? file.mid(dot + 1) : QString(),
+            folder,
+            {}};
+}
+
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    bool withView = false;
+    for (int i = 1; i < argc; ++i)
+        withView = withView || qstrcmp(argv[i], "--view") == 0;
+    if (withView && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(withView ? new QApplication(argc, argv)
+                                                           : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     RuntimeSetup::afterApplication();
     int method = 2;
     int threads = 6;
@@ -65,7 +101,17 @@ int main(int argc, char* argv[])
             folder = arguments[++i];
         else if (word == QLatin1String("--idle-seconds") && i + 1 < arguments.size())
             idleSeconds = arguments[++i].toDouble();
-        else
+        else if (word == QLatin1String("--input") && i + 1 < arguments.size()) {
+            QFile input(arguments[++i]);
+            if (!input.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "cannot read %s\n", qPrintable(input.fileName()));
+                return 2;
+            }
+            for (const QByteArray& line : input.readAll().split('\n')) {
+                if (!line.trimmed().isEmpty())
+                    addresses << QString::fromUtf8(line.trimmed());
+            }
+        } else if (word != QLatin1String("--view"))
             addresses << word;
     }
     if ((folder.isEmpty() || addresses.isEmpty()) && idleSeconds <= 0) {
@@ -84,11 +130,19 @@ int main(int argc, char* argv[])
     options.maxFileSizeMB = 1e9;
     options.duplicateRule = DuplicateRule::Overwrite;
     downloads.setOptions(options);
-    for (const QString& address : std::as_const(addresses)) {
-        const QString file = QUrl(address).fileName();
-        const qsizetype dot = file.lastIndexOf(u'.');
-        list.add(address, dot > 0 ? file.left(dot) : file, dot > 0 ? file.mid(dot + 1) : QString(),
-                 folder, {});
+    std::unique_ptr<QTreeView> view;
+    if (withView) {
+        view = std::make_unique<QTreeView>();
+        view->setUniformRowHeights(true);
+        view->setRootIsDecorated(false);
+        view->setModel(&list);
+        view->resize(1000, 600);
+        view->show();
+    } else {
+        QVector<DownloadList::NewRow> rows;
+        for (const QString& address : std::as_const(addresses))
+            rows.append(rowFor(address, folder));
+        downloads.addRows(rows);
     }
 
     QElapsedTimer clock;
@@ -97,19 +151,66 @@ int main(int argc, char* argv[])
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(10);
     QObject::connect(&ticker, &QTimer::timeout, &app, [&] { gaps.tick(clock.nsecsElapsed()); });
+    double addSeconds = -1;
+    double sortMs = -1;
+    double requeueMs = -1;
+    qsizetype handedOver = 0;
+    bool started = false; // the downloads run (after the hand-over, sort and re-queue)
+    QTimer handOver;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
-        const bool done = idleSeconds > 0 ? clock.elapsed() >= qint64(idleSeconds * 1000)
-                                          : list.allFinished() && !downloads.transferring();
+        const bool done = idleSeconds > 0
+                              ? clock.elapsed() >= qint64(idleSeconds * 1000)
+                              : list.count() == addresses.size() && list.allFinished() &&
+                                    !downloads.transferring() && !handOver.isActive();
         if (done)
             QCoreApplication::quit();
     });
+    handOver.setInterval(0);
+    QObject::connect(&handOver, &QTimer::timeout, &app, [&] {
+        QVector<DownloadList::NewRow> rows;
+        for (; handedOver < addresses.size() && rows.size() < kRowsPerTurn; ++handedOver)
+            rows.append(rowFor(addresses[handedOver], folder));
+        downloads.addRows(rows);
+        if (handedOver < addresses.size())
+            return;
+        handOver.stop();
+        addSeconds = clock.elapsed() / 1000.0;
+        // The header click of the window and a re-queue of every row, each timed alone with
+        // the view's own work after it.
+        ticker.stop();
+        QElapsedTimer work;
+        work.start();
+        DownloadListOrder::sortByColumn(list, DownloadList::Name, Qt::AscendingOrder);
+        QCoreApplication::processEvents();
+        sortMs = work.nsecsElapsed() / 1e6;
+        {
+            const DownloadList::Batch batch(list);
+            for (const int id : list.ids())
+                list.setState(id, DownloadState::Failed);
+        }
+        QCoreApplication::processEvents();
+        work.restart();
+        view->setVisible(false);
+        DownloadRequeue::requeueFailed(list);
+        view->setVisible(true);
+        QCoreApplication::processEvents();
+        requeueMs = work.nsecsElapsed() / 1e6;
+        gaps.skip();
+        ticker.start();
+        started = true;
+        downloads.scheduler().startDownloads();
+    });
     clock.start();
     ticker.start();
-    watch.start();
-    if (idleSeconds <= 0)
+    if (idleSeconds <= 0 && withView) {
+        handOver.start();
+    } else if (idleSeconds <= 0) {
+        started = true;
         downloads.scheduler().startDownloads();
+    }
+    watch.start();
     QCoreApplication::exec();
     const double seconds = clock.elapsed() / 1000.0;
     downloads.scheduler().stopAllDownloads();
@@ -122,8 +223,11 @@ int main(int argc, char* argv[])
     // When the longest gap ended tells which part of the work caused it (the first transfers
     // start about a second in, on the scheduler's first tick).
     std::printf("stall longest_ms=%.1f at_s=%.2f over_100ms=%d ticks=%d seconds=%.2f "
-                "completed=%d of %lld\n",
+                "completed=%d of %lld",
                 gaps.longestNs / 1e6, gaps.longestEndNs / 1e9, gaps.over100ms, gaps.ticks, seconds,
                 completed, static_cast<long long>(list.items().size()));
+    if (withView)
+        std::printf(" add_s=%.2f sort_ms=%.1f requeue_ms=%.1f", addSeconds, sortMs, requeueMs);
+    std::printf("\n");
     return completed == list.items().size() ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "download/childprocess.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <QDir>
 #include <cerrno>
 #include <csignal>
@@ -95,9 +98,22 @@ bool ChildProcess::start(const Command& command)
 {
     if (command.arguments.isEmpty())
         return false;
+    // A forked child starts with the resident size of this (large) process, and the kernel
+    // keeps that as its peak across exec. GNU time, itself small, forks the command and
+    // reports the command's own peak.
+    QStringList wrapped = command.arguments;
+    m_rssPath.clear();
+    if (QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable() &&
+        !command.outputPath.isEmpty()) {
+        m_rssPath = command.outputPath + QStringLiteral(".rss");
+        QFile::remove(m_rssPath);
+        wrapped = QStringList{QStringLiteral("/usr/bin/time"), QStringLiteral("-f"),
+                              QStringLiteral("%M"), QStringLiteral("-o"), m_rssPath} +
+                  wrapped;
+    }
     // Everything the child needs is prepared before fork: after it only calls that are safe
     // in a forked child of a threaded process are made.
-    std::vector<std::string> arguments = toStrings(command.arguments);
+    std::vector<std::string> arguments = toStrings(wrapped);
     std::vector<std::string> environment = toStrings(command.environment);
     std::vector<char*> argv = pointersTo(arguments);
     std::vector<char*> envp = pointersTo(environment);
@@ -140,6 +156,15 @@ bool ChildProcess::isRunning()
     m_outcome.seconds = monotonicSeconds() - m_startSeconds;
     m_outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     m_outcome.peakRssKb = usage.ru_maxrss;
+    QFile rss(m_rssPath);
+    if (!m_rssPath.isEmpty() && rss.open(QIODevice::ReadOnly)) {
+        // The last line holds the figure (earlier ones say why the command ended).
+        const QList<QByteArray> lines = rss.readAll().trimmed().split('\n');
+        bool ok = false;
+        const qint64 kb = lines.last().trimmed().toLongLong(&ok);
+        if (ok)
+            m_outcome.peakRssKb = kb;
+    }
     m_pid = -1;
     return false;
 }

@@ -43,6 +43,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    QString m_rssPath; // where GNU time writes the command's peak resident size
     double m_startSeconds = 0;
     RunOutcome m_outcome;
 };

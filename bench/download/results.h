@@ -12,6 +12,8 @@ struct Measurement
     qint64 peakRssKb = 0;
     double longestStallMs = -1; // only the event loop measurement reports one
     double stallAtSeconds = 0;  // when that gap ended, from the probe's start
+    double sortMs = -1;         // the probe with a view: sorting and re-queueing every row
+    double requeueMs = -1;
 };
 
 // The runs of one tool in one case, over the rounds.

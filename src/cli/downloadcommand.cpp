@@ -280,10 +280,16 @@ int run(const QStringList& arguments)
             return 1; // never two copies on one session: they would fetch the same files
         session.restore(true);
     }
-    for (const QString& address : std::as_const(options.addresses)) {
-        const auto [name, type] = nameAndType(address);
-        list.add(address, name, type, options.folder, options.referer);
+    {
+        QVector<DownloadList::NewRow> rows;
+        rows.reserve(options.addresses.size());
+        for (const QString& address : std::as_const(options.addresses)) {
+            const auto [name, type] = nameAndType(address);
+            rows.append({address, name, type, options.folder, options.referer});
+        }
+        downloads.addRows(rows);
     }
+    options.addresses.clear();
     // The rows are in the file before the first transfer starts.
     session.flush();
 

@@ -5,9 +5,12 @@
 #include "core/download/downloadscheduler.h"
 #include "core/download/downloadsession.h"
 #include "core/download/paralleltransfer.h"
+#include "core/download/retrypolicy.h"
 #include "core/download/singletransfer.h"
+#include "core/download/transferrate.h"
 #include "core/net/inetcontrol.h"
 
+#include <QHash>
 #include <QObject>
 #include <memory>
 
@@ -36,6 +39,12 @@ public:
     // The Downloader slots; null when another parallel road was given.
     ParallelTransfer* parallel() const { return m_parallel; }
     DownloadSession& session() { return m_session; }
+    const RetryPolicy& retries() const { return m_retries; }
+
+    // Hands rows to the list (the harvest's hand-over, the command line); the ids of the
+    // rows added (keys already present add nothing).
+    int addRow(const DownloadList::NewRow& row);
+    QList<int> addRows(const QVector<DownloadList::NewRow>& rows);
 
     const DownloadOptions& options() const;
     void setOptions(const DownloadOptions& options);
@@ -45,13 +54,22 @@ public:
     // pause back to none, the clock of the last transfer reset and the supervisor started.
     int loadWindowSettings();
     // The window's unload. False when the user keeps the window; otherwise everything is
-    // stopped and the rule, method and thread index are stored.
+    // stopped, the rule, method and thread index are stored and the list is emptied (it
+    // lives with the window).
     bool unloadWindow(int threadIndex);
     // Method 2 → 1 or 1 → 2; returns the new method.
     int switchDownloadMethod();
 
     // True while a transfer of either road is under way.
     bool transferring() const;
+
+    // The status summary: the list's counts, and while rows download the overall speed
+    // and the time left.
+    QString statusSummary() const;
+    // " 速度:12.3KB/s 剩余时间:00:01:05", or empty when nothing is known yet.
+    QString rateText() const;
+    // True while a login started by a transfer's web page runs (no row starts meanwhile).
+    bool loginRunning() const { return m_loginRunning; }
 
     // Asks whoever shows the list (the download window) to show it; restore un-minimizes.
     void requestShow(bool restore) { emit showRequested(restore); }
@@ -61,13 +79,14 @@ signals:
     void optionsChanged();
     // A transfer ended and its result is on the row (a busy road's hand-back is no end).
     void transferEnded(const TransferResult& result);
-    // A transfer brought a web page instead of the file and automatic login is on.
+    // A transfer brought a web page instead of the file (or was refused) and automatic
+    // login is on: whoever handles it logs in before returning; the queue waits meanwhile.
     void webPageArrived(int rowId);
     // An end-of-transfer or end-of-list sound was played.
     void soundPlayed(int number);
     // Status bar panel texts of the roads.
     void panelText(int panel, const QString& text);
-    void scrollToRow(int position);
+    void scrollToRow(int rowId);
 
 private:
     enum class Road { Single, Parallel };
@@ -75,8 +94,14 @@ private:
     void applyTarget(int rowId, const QString& folder, const QString& name, const QString& type);
     void applyProgress(const TransferProgress& progress);
     void applyResult(const TransferResult& result, Road road);
-    void showCounts(int position, qint64 received, qint64 expected, bool percentAtZero);
+    void writeOutcome(const TransferResult& result);
+    void showCounts(int rowId, qint64 received, qint64 expected, bool percentAtZero);
+    void countBytes(int rowId, qint64 received);
     void playSound(int number);
+    // A web page or a refusal came while automatic login is on and someone logs in: true
+    // when the row was put back in the queue (and a login run if none ran since it started).
+    bool requeuedForLogin(const TransferResult& result);
+    void runLogin(int rowId);
 
     DownloadOptions m_options;
     DownloadList m_list;
@@ -85,5 +110,15 @@ private:
     SingleTransfer m_single{m_session, m_inet};
     std::unique_ptr<TransferRoad> m_parallelRoad;
     ParallelTransfer* m_parallel = nullptr;
+    RetryPolicy m_retries;
     DownloadScheduler m_scheduler;
+    TransferRate m_rate;
+    // Bytes of each running row already counted into the rate.
+    QHash<int, qint64> m_countedBytes;
+    // Logins ended so far, and how many had ended when each running row started.
+    int m_loginsEnded = 0;
+    QHash<int, int> m_loginsAtStart;
+    // Rows put back for a login: a row that keeps bringing a page is a page after all.
+    QHash<int, int> m_loginRequeues;
+    bool m_loginRunning = false;
 };

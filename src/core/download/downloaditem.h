@@ -5,9 +5,11 @@
 // A row's progress through the download list; the values are the rows' icon numbers.
 enum class DownloadState { Waiting = 1, Downloading = 2, Completed = 3, Failed = 4 };
 
-// One file to fetch: a row of the download window's list. Every field but the state is text.
+// One file to fetch: a row of the download window's list. Every field but the id and the
+// state is text.
 struct DownloadItem
 {
+    int id = 0;           // stable within its list, never reused; 0 for no row
     QString name;         // file name without extension, always a legal file name when added
     QString type;         // extension without the dot, or empty
     QString sizeText;     // total bytes, "未知", a result word, or empty when not tried

@@ -1,13 +1,48 @@
 #include "core/download/downloadlist.h"
 
-#include "core/files/fileutils.h"
+#include "core/files/filetypedetection.h"
+#include "core/files/savednaming.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
 bool endsWithSeparator(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'));
+}
+
+constexpr int kRowByRowRemovals = 32;
+
+bool isWebPage(const DownloadItem& row)
+{
+    return FileTypeDetection::isWebPageType(row.type, FileTypeDetection::XmlCounts::No);
+}
+
+const QString* fieldOf(const DownloadItem& row, DownloadList::Column column)
+{
+    switch (column) {
+    case DownloadList::Name:
+        return &row.name;
+    case DownloadList::Type:
+        return &row.type;
+    case DownloadList::Size:
+        return &row.sizeText;
+    case DownloadList::Received:
+        return &row.receivedText;
+    case DownloadList::Percent:
+        return &row.percentText;
+    case DownloadList::Folder:
+        return &row.folder;
+    case DownloadList::ColumnCount:
+        break;
+    }
+    return nullptr;
+}
+
+QString* fieldOf(DownloadItem& row, DownloadList::Column column)
+{
+    return const_cast<QString*>(fieldOf(std::as_const(row), column));
 }
 } // namespace
 
@@ -29,334 +64,371 @@ bool DownloadItem::untried() const
     return sizeText.isEmpty() && receivedText.isEmpty() && percentText.isEmpty();
 }
 
+DownloadList::Batch::Batch(DownloadList& list) : m_list(list)
+{
+    ++m_list.m_batchDepth;
+}
+
+DownloadList::Batch::~Batch()
+{
+    if (--m_list.m_batchDepth > 0 || m_list.m_batchFirst < 0)
+        return;
+    const int first = m_list.m_batchFirst;
+    const int last = qMin(m_list.m_batchLast, m_list.count() - 1);
+    m_list.m_batchFirst = m_list.m_batchLast = -1;
+    if (first <= last)
+        emit m_list.dataChanged(m_list.index(first, 0), m_list.index(last, ColumnCount - 1));
+}
+
 DownloadList::DownloadList(QObject* parent) : QAbstractTableModel(parent)
 {
+}
+
+void DownloadList::account(const DownloadItem& row, int sign)
+{
+    m_stateCounts[size_t(row.state)] += sign;
+    if (row.untried())
+        m_untried += sign;
+    if (isWebPage(row))
+        m_webPageRows += sign;
+    else if (row.state == DownloadState::Failed)
+        m_failedOtherRows += sign;
+}
+
+void DownloadList::changing(int index)
+{
+    account(m_items[index], -1);
+}
+
+void DownloadList::changed(int index, Column first, Column last)
+{
+    DownloadItem& row = m_items[index];
+    account(row, +1);
+    if (row.state == DownloadState::Waiting)
+        rowBecameWaiting(index);
+    if (m_batchDepth > 0) {
+        m_batchFirst = m_batchFirst < 0 ? index : qMin(m_batchFirst, index);
+        m_batchLast = qMax(m_batchLast, index);
+    } else {
+        emit dataChanged(this->index(index, first), this->index(index, last));
+    }
+    emit rowChanged(row.id);
+}
+
+void DownloadList::rowBecameWaiting(int index)
+{
+    m_firstWaiting = qMin(m_firstWaiting, index);
+}
+
+QString DownloadList::shared(Column column, const QString& value)
+{
+    // Rows of one run mostly repeat their neighbours' folder, size and percent: those
+    // texts share one copy, which keeps a list of 100,000 rows small.
+    QString& last = m_lastTexts[size_t(column)];
+    if (last != value)
+        last = value;
+    return last;
+}
+
+const DownloadItem& DownloadList::row(int id) const
+{
+    static const DownloadItem none;
+    const int index = indexOf(id);
+    return index < 0 ? none : m_items[index];
+}
+
+DownloadItem DownloadList::makeRow(const NewRow& row)
+{
+    DownloadItem item;
+    item.addresses = row.addresses;
+    const SavedNaming::Settled settled = SavedNaming::settle(row.name, row.type);
+    item.name = settled.name;
+    item.type = settled.type;
+    item.folder = shared(Folder, row.folder.isEmpty() ? m_defaultFolder : row.folder);
+    item.referer = row.referer;
+    item.state = DownloadState::Waiting;
+    return item;
 }
 
 int DownloadList::add(const QString& addresses, const QString& name, const QString& type,
                       const QString& folder, const QString& referer)
 {
-    if (addresses.isEmpty() || m_keys.contains(addresses))
-        return 0;
-    DownloadItem item;
-    item.addresses = addresses;
-    item.name = FileUtils::legalFileName(name);
-    item.type = type;
-    item.folder = folder.isEmpty() ? m_defaultFolder : folder;
-    item.referer = referer;
-    item.state = DownloadState::Waiting;
-    return append(item);
+    return add(NewRow{addresses, name, type, folder, referer});
+}
+
+int DownloadList::add(const NewRow& row)
+{
+    const QList<int> added = addAll({row});
+    return added.isEmpty() ? 0 : added.first();
+}
+
+QList<int> DownloadList::addAll(const QVector<NewRow>& rows)
+{
+    QVector<DownloadItem> fresh;
+    fresh.reserve(rows.size());
+    QSet<QString> keys;
+    for (const NewRow& row : rows) {
+        if (row.addresses.isEmpty() || m_idOfKey.contains(row.addresses) ||
+            keys.contains(row.addresses))
+            continue;
+        keys.insert(row.addresses);
+        fresh.append(makeRow(row));
+    }
+    QList<int> ids;
+    if (fresh.isEmpty())
+        return ids;
+    for (DownloadItem& item : fresh) {
+        item.id = m_nextId++;
+        ids << item.id;
+    }
+    insertRows(std::move(fresh));
+    return ids;
 }
 
 int DownloadList::addRestored(const DownloadItem& item)
 {
-    if (item.addresses.isEmpty() || m_keys.contains(item.addresses))
+    if (item.addresses.isEmpty() || m_idOfKey.contains(item.addresses))
         return 0;
-    return append(item);
+    DownloadItem restored = item;
+    restored.id = m_nextId++;
+    const int id = restored.id;
+    insertRows({restored});
+    return id;
 }
 
-int DownloadList::append(const DownloadItem& item)
+void DownloadList::insertRows(QVector<DownloadItem> rows)
 {
-    const int row = count();
-    beginInsertRows({}, row, row);
-    m_items.append(item);
-    const int id = m_nextId++;
-    m_ids.append(id);
-    m_keys.insert(item.addresses);
+    const int first = count();
+    beginInsertRows({}, first, first + int(rows.size()) - 1);
+    m_items.reserve(first + rows.size());
+    for (DownloadItem& item : rows) {
+        m_indexOf.insert(item.id, count());
+        m_idOfKey.insert(item.addresses, item.id);
+        account(item, +1);
+        m_items.append(std::move(item));
+    }
+    rowBecameWaiting(first);
     endInsertRows();
-    emit rowAdded(id);
-    return id;
+    for (int index = first; index < count(); ++index)
+        emit rowAdded(m_items[index].id);
+}
+
+void DownloadList::reindex()
+{
+    m_indexOf.clear();
+    m_indexOf.reserve(count());
+    for (int index = 0; index < count(); ++index)
+        m_indexOf.insert(m_items[index].id, index);
+    m_firstWaiting = 0;
 }
 
 int DownloadList::idAt(int position) const
 {
-    return isValidPosition(position) ? m_ids[position - 1] : 0;
+    return position >= 1 && position <= count() ? m_items[position - 1].id : 0;
 }
 
 int DownloadList::positionOf(int id) const
 {
-    if (id <= 0)
-        return 0;
-    const qsizetype index = m_ids.indexOf(id);
-    return index < 0 ? 0 : int(index) + 1;
+    return indexOf(id) + 1;
 }
 
-int DownloadList::find(const QString& addresses) const
+QList<int> DownloadList::idsAt(const QList<int>& positions) const
 {
-    if (!m_keys.contains(addresses))
-        return 0;
-    for (int i = 0; i < count(); ++i) {
-        if (m_items[i].addresses == addresses)
-            return i + 1;
+    QList<int> result;
+    result.reserve(positions.size());
+    for (const int position : positions) {
+        if (const int id = idAt(position))
+            result << id;
     }
-    return 0;
+    return result;
 }
 
-DownloadItem DownloadList::item(int position) const
+QList<int> DownloadList::ids() const
 {
-    return row(position);
+    QList<int> result;
+    result.reserve(count());
+    for (const DownloadItem& item : m_items)
+        result << item.id;
+    return result;
 }
 
-const DownloadItem& DownloadList::row(int position) const
+QString DownloadList::text(int id, Column column) const
 {
-    static const DownloadItem none;
-    return isValidPosition(position) ? m_items[position - 1] : none;
-}
-
-DownloadItem* DownloadList::at(int position)
-{
-    return isValidPosition(position) ? &m_items[position - 1] : nullptr;
-}
-
-QString DownloadList::name(int position) const
-{
-    return row(position).name;
-}
-QString DownloadList::type(int position) const
-{
-    return row(position).type;
-}
-QString DownloadList::sizeText(int position) const
-{
-    return row(position).sizeText;
-}
-QString DownloadList::receivedText(int position) const
-{
-    return row(position).receivedText;
-}
-QString DownloadList::percentText(int position) const
-{
-    return row(position).percentText;
-}
-QString DownloadList::folder(int position) const
-{
-    return row(position).folder;
-}
-QString DownloadList::addresses(int position) const
-{
-    return row(position).addresses;
-}
-QString DownloadList::referer(int position) const
-{
-    return row(position).referer;
-}
-DownloadState DownloadList::state(int position) const
-{
-    return row(position).state;
-}
-
-QString DownloadList::fullPath(int position) const
-{
-    return isValidPosition(position) ? m_items[position - 1].fullPath() : QString();
-}
-
-QString DownloadList::text(int position, Column column) const
-{
-    const DownloadItem* row = isValidPosition(position) ? &m_items[position - 1] : nullptr;
-    if (!row)
+    const int index = indexOf(id);
+    if (index < 0)
         return {};
-    switch (column) {
-    case Name:
-        return row->name;
-    case Type:
-        return row->type;
-    case Size:
-        return row->sizeText;
-    case Received:
-        return row->receivedText;
-    case Percent:
-        return row->percentText;
-    case Folder:
-        return row->folder;
-    case ColumnCount:
-        break;
-    }
-    return {};
+    const QString* field = fieldOf(m_items[index], column);
+    return field ? *field : QString();
 }
 
-void DownloadList::setText(int position, Column column, const QString& value)
+void DownloadList::setText(int id, Column column, const QString& value)
 {
-    DownloadItem* row = at(position);
-    if (!row)
+    const int index = indexOf(id);
+    if (index < 0)
         return;
-    QString* field = nullptr;
-    switch (column) {
-    case Name:
-        field = &row->name;
-        break;
-    case Type:
-        field = &row->type;
-        break;
-    case Size:
-        field = &row->sizeText;
-        break;
-    case Received:
-        field = &row->receivedText;
-        break;
-    case Percent:
-        field = &row->percentText;
-        break;
-    case Folder:
-        field = &row->folder;
-        break;
-    case ColumnCount:
+    QString* field = fieldOf(m_items[index], column);
+    if (!field || *field == value)
         return;
-    }
-    if (*field == value)
-        return;
-    *field = value;
-    changed(position, column, column);
+    changing(index);
+    *field = shared(column, value);
+    changed(index, column, column);
 }
 
-void DownloadList::setName(int position, const QString& value)
+bool DownloadList::setAddresses(int id, const QString& value)
 {
-    setText(position, Name, value);
-}
-void DownloadList::setType(int position, const QString& value)
-{
-    setText(position, Type, value);
-}
-void DownloadList::setSizeText(int position, const QString& value)
-{
-    setText(position, Size, value);
-}
-void DownloadList::setReceivedText(int position, const QString& value)
-{
-    setText(position, Received, value);
-}
-void DownloadList::setPercentText(int position, const QString& value)
-{
-    setText(position, Percent, value);
-}
-void DownloadList::setFolder(int position, const QString& value)
-{
-    setText(position, Folder, value);
-}
-
-bool DownloadList::setAddresses(int position, const QString& value)
-{
-    DownloadItem* row = at(position);
-    if (!row || value.isEmpty())
+    const int index = indexOf(id);
+    if (index < 0 || value.isEmpty())
         return false;
-    if (row->addresses == value)
+    DownloadItem& row = m_items[index];
+    if (row.addresses == value)
         return true;
-    if (m_keys.contains(value))
+    if (m_idOfKey.contains(value))
         return false;
-    m_keys.remove(row->addresses);
-    m_keys.insert(value);
-    row->addresses = value;
-    emit rowChanged(idAt(position));
+    changing(index);
+    m_idOfKey.remove(row.addresses);
+    m_idOfKey.insert(value, id);
+    row.addresses = value;
+    changed(index, Name, Name);
     return true;
 }
 
-void DownloadList::setReferer(int position, const QString& value)
+void DownloadList::setReferer(int id, const QString& value)
 {
-    DownloadItem* row = at(position);
-    if (!row || row->referer == value)
+    const int index = indexOf(id);
+    if (index < 0 || m_items[index].referer == value)
         return;
-    row->referer = value;
-    emit rowChanged(idAt(position));
+    changing(index);
+    m_items[index].referer = value;
+    changed(index, Name, Name);
 }
 
-void DownloadList::setState(int position, DownloadState value)
+void DownloadList::setState(int id, DownloadState value)
 {
-    DownloadItem* row = at(position);
-    if (!row || row->state == value)
+    const int index = indexOf(id);
+    if (index < 0 || m_items[index].state == value)
         return;
-    row->state = value;
-    changed(position, Name, Name);
+    changing(index);
+    m_items[index].state = value;
+    changed(index, Name, Name);
 }
 
-void DownloadList::clearProgressTexts(int position)
+void DownloadList::clearProgressTexts(int id)
 {
-    DownloadItem* row = at(position);
-    if (!row)
+    const int index = indexOf(id);
+    if (index < 0 || m_items[index].untried())
         return;
-    row->sizeText.clear();
-    row->receivedText.clear();
-    row->percentText.clear();
-    changed(position, Size, Percent);
+    changing(index);
+    DownloadItem& row = m_items[index];
+    row.sizeText.clear();
+    row.receivedText.clear();
+    row.percentText.clear();
+    changed(index, Size, Percent);
 }
 
-void DownloadList::changed(int position, Column first, Column last)
+void DownloadList::remove(int id)
 {
-    emit dataChanged(index(position - 1, first), index(position - 1, last));
-    emit rowChanged(idAt(position));
-}
-
-void DownloadList::removeAt(int position)
-{
-    if (!isValidPosition(position))
+    const int index = indexOf(id);
+    if (index < 0)
         return;
-    const int row = position - 1;
-    const int id = m_ids[row];
-    beginRemoveRows({}, row, row);
-    m_keys.remove(m_items[row].addresses);
-    m_items.removeAt(row);
-    m_ids.removeAt(row);
+    beginRemoveRows({}, index, index);
+    account(m_items[index], -1);
+    m_idOfKey.remove(m_items[index].addresses);
+    m_items.removeAt(index);
+    m_indexOf.remove(id);
+    for (int later = index; later < count(); ++later)
+        m_indexOf[m_items[later].id] = later;
+    m_firstWaiting = qMin(m_firstWaiting, index);
     endRemoveRows();
-    emit rowRemoved(id);
+    emit rowsRemoved({id});
 }
 
-void DownloadList::clear()
+void DownloadList::removeAll(const QList<int>& ids)
 {
-    beginResetModel();
-    m_items.clear();
-    m_ids.clear();
-    m_keys.clear();
-    endResetModel();
-    emit rowsCleared();
-}
-
-void DownloadList::move(int from, int to)
-{
-    if (!isValidPosition(from) || !isValidPosition(to) || from == to)
-        return;
-    // Qt names the destination as the row before which the moved row lands.
-    const int destination = to > from ? to : to - 1;
-    beginMoveRows({}, from - 1, from - 1, {}, destination);
-    m_items.move(from - 1, to - 1);
-    m_ids.move(from - 1, to - 1);
-    endMoveRows();
+    if (ids.size() == 1)
+        return remove(ids.first());
+    const QSet<int> doomed(ids.cbegin(), ids.cend());
+    removeIf([&doomed](const DownloadItem& row) { return doomed.contains(row.id); });
 }
 
 int DownloadList::removeIf(const std::function<bool(const DownloadItem&)>& matches)
 {
-    int removed = 0;
-    int position = 1;
-    while (position <= count()) {
-        if (matches(m_items[position - 1])) {
-            removeAt(position);
-            ++removed;
-        } else {
-            ++position;
-        }
+    QList<int> removed;
+    for (const DownloadItem& row : std::as_const(m_items)) {
+        if (matches(row))
+            removed << row.id;
     }
-    return removed;
+    if (removed.isEmpty())
+        return 0;
+    // A few rows go one by one, so that views keep their place; many go in one reset.
+    if (removed.size() <= kRowByRowRemovals) {
+        for (auto id = removed.crbegin(); id != removed.crend(); ++id)
+            remove(*id);
+        return int(removed.size());
+    }
+    const QSet<int> doomed(removed.cbegin(), removed.cend());
+    beginResetModel();
+    m_items.removeIf([&doomed](const DownloadItem& row) { return doomed.contains(row.id); });
+    m_idOfKey.clear();
+    m_stateCounts = {};
+    m_untried = m_webPageRows = m_failedOtherRows = 0;
+    for (const DownloadItem& row : std::as_const(m_items)) {
+        m_idOfKey.insert(row.addresses, row.id);
+        account(row, +1);
+    }
+    reindex();
+    endResetModel();
+    emit rowsRemoved(removed);
+    return int(removed.size());
 }
 
-void DownloadList::sortRows(
-    const std::function<bool(const DownloadItem&, const DownloadItem&)>& lessThan)
+void DownloadList::clear()
 {
+    if (isEmpty())
+        return;
+    const QList<int> removed = ids();
+    beginResetModel();
+    m_items.clear();
+    m_indexOf.clear();
+    m_idOfKey.clear();
+    m_stateCounts = {};
+    m_untried = m_webPageRows = m_failedOtherRows = 0;
+    m_firstWaiting = 0;
+    endResetModel();
+    emit rowsRemoved(removed);
+}
+
+void DownloadList::move(int fromPosition, int toPosition)
+{
+    if (fromPosition < 1 || fromPosition > count() || toPosition < 1 || toPosition > count() ||
+        fromPosition == toPosition)
+        return;
+    // Qt names the destination as the row before which the moved row lands.
+    const int destination = toPosition > fromPosition ? toPosition : toPosition - 1;
+    beginMoveRows({}, fromPosition - 1, fromPosition - 1, {}, destination);
+    m_items.move(fromPosition - 1, toPosition - 1);
+    const int low = qMin(fromPosition, toPosition) - 1;
+    const int high = qMax(fromPosition, toPosition) - 1;
+    for (int index = low; index <= high; ++index)
+        m_indexOf[m_items[index].id] = index;
+    m_firstWaiting = qMin(m_firstWaiting, low);
+    endMoveRows();
+}
+
+void DownloadList::reorder(const QVector<int>& order)
+{
+    if (order.size() != count())
+        return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QVector<int> order(count());
-    for (int i = 0; i < count(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return lessThan(m_items[a], m_items[b]); });
     QVector<DownloadItem> sorted;
-    QVector<int> sortedIds;
     sorted.reserve(count());
-    sortedIds.reserve(count());
     QVector<int> newRowOf(count());
     for (int i = 0; i < count(); ++i) {
-        sorted.append(m_items[order[i]]);
-        sortedIds.append(m_ids[order[i]]);
+        sorted.append(std::move(m_items[order[i]]));
         newRowOf[order[i]] = i;
     }
     m_items = std::move(sorted);
-    m_ids = std::move(sortedIds);
+    reindex();
     QModelIndexList after;
     after.reserve(before.size());
     for (const QModelIndex& old : before)
@@ -365,36 +437,37 @@ void DownloadList::sortRows(
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int DownloadList::untriedCount() const
+void DownloadList::sortRows(
+    const std::function<bool(const DownloadItem&, const DownloadItem&)>& lessThan)
 {
-    return int(std::count_if(m_items.cbegin(), m_items.cend(),
-                             [](const DownloadItem& row) { return row.untried(); }));
+    QVector<int> order(count());
+    for (int i = 0; i < count(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return lessThan(m_items[a], m_items[b]); });
+    reorder(order);
 }
 
-bool DownloadList::allFinished() const
+int DownloadList::nextWaiting(const std::function<bool(int id)>& usable) const
 {
-    return std::all_of(m_items.cbegin(), m_items.cend(), [](const DownloadItem& row) {
-        return row.state == DownloadState::Completed || row.state == DownloadState::Failed;
-    });
-}
-
-int DownloadList::countInState(DownloadState state) const
-{
-    return int(std::count_if(m_items.cbegin(), m_items.cend(),
-                             [state](const DownloadItem& row) { return row.state == state; }));
+    while (m_firstWaiting < count() && m_items[m_firstWaiting].state != DownloadState::Waiting)
+        ++m_firstWaiting;
+    for (int index = m_firstWaiting; index < count(); ++index) {
+        const DownloadItem& row = m_items[index];
+        if (row.state == DownloadState::Waiting && (!usable || usable(row.id)))
+            return row.id;
+    }
+    return 0;
 }
 
 QString DownloadList::summaryText() const
 {
-    int counts[5] = {};
-    for (const DownloadItem& row : m_items)
-        ++counts[int(row.state)];
     return QStringLiteral("总数:%1 正在下载:%2 等待:%3 已完成:%4 失败:%5")
         .arg(count())
-        .arg(counts[int(DownloadState::Downloading)])
-        .arg(counts[int(DownloadState::Waiting)])
-        .arg(counts[int(DownloadState::Completed)])
-        .arg(counts[int(DownloadState::Failed)]);
+        .arg(stateCount(DownloadState::Downloading))
+        .arg(stateCount(DownloadState::Waiting))
+        .arg(stateCount(DownloadState::Completed))
+        .arg(stateCount(DownloadState::Failed));
 }
 
 int DownloadList::rowCount(const QModelIndex& parent) const
@@ -411,11 +484,13 @@ QVariant DownloadList::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const int position = index.row() + 1;
-    if (role == Qt::DisplayRole)
-        return text(position, Column(index.column()));
+    const DownloadItem& row = m_items[index.row()];
+    if (role == Qt::DisplayRole) {
+        const QString* field = fieldOf(row, Column(index.column()));
+        return field ? *field : QString();
+    }
     if (role == StateRole && index.column() == Name)
-        return int(m_items[index.row()].state);
+        return int(row.state);
     return {};
 }
 

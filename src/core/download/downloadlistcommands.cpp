@@ -14,23 +14,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
 constexpr qint64 kLargestTextFileKB = 2048;
 
-void deleteFileOf(const DownloadList& list, int position)
+void deleteFileOf(const DownloadItem& row)
 {
-    const QString path = list.fullPath(position);
+    const QString path = row.fullPath();
     if (QFileInfo(path).isFile())
         QFile::remove(path);
 }
 
-bool isWebPageRow(const DownloadList& list, int position)
+bool isWebPageRow(const DownloadItem& row)
 {
-    const DownloadState state = list.state(position);
-    return (state == DownloadState::Failed || state == DownloadState::Completed) &&
-           FileTypeDetection::isWebPageType(list.type(position), FileTypeDetection::XmlCounts::Yes);
+    return (row.state == DownloadState::Failed || row.state == DownloadState::Completed) &&
+           FileTypeDetection::isWebPageType(row.type, FileTypeDetection::XmlCounts::Yes);
 }
 
 } // namespace
@@ -39,9 +39,9 @@ DownloadListCommands::DownloadListCommands(DownloadEngine& engine) : m_engine(en
 {
 }
 
-bool DownloadListCommands::validPosition(int position) const
+int DownloadListCommands::rowAt(int position) const
 {
-    return m_engine.list().isValidPosition(position);
+    return m_engine.list().idAt(position);
 }
 
 bool DownloadListCommands::refusedWhileActive() const
@@ -68,19 +68,21 @@ int DownloadListCommands::countWithListHidden(const std::function<int(DownloadLi
 
 int DownloadListCommands::requeueSelected(const QList<int>& positions)
 {
-    return countWithListHidden([&positions](DownloadList& list) {
-        return DownloadRequeue::requeueSelected(list, positions);
-    });
+    const QList<int> ids = m_engine.list().idsAt(positions);
+    return countWithListHidden(
+        [&ids](DownloadList& list) { return DownloadRequeue::requeueSelected(list, ids); });
 }
 
 int DownloadListCommands::requeueFailed()
 {
-    return countWithListHidden(DownloadRequeue::requeueFailed);
+    return countWithListHidden(
+        [](DownloadList& list) { return DownloadRequeue::requeueFailed(list); });
 }
 
 int DownloadListCommands::requeueWebPages()
 {
-    return countWithListHidden(DownloadRequeue::requeueWebPages);
+    return countWithListHidden(
+        [](DownloadList& list) { return DownloadRequeue::requeueWebPages(list); });
 }
 
 int DownloadListCommands::requeueFailedAndWebPages()
@@ -99,41 +101,32 @@ int DownloadListCommands::requeueSmallerThan()
         [limit](DownloadList& list) { return DownloadRequeue::requeueSmallerThan(list, limit); });
 }
 
-bool DownloadListCommands::removeWhere(const std::function<bool(int position)>& matches)
+bool DownloadListCommands::removeWhere(const std::function<bool(const DownloadItem&)>& matches)
 {
     if (refusedWhileActive())
         return false;
     DownloadList& list = m_engine.list();
-    withListHidden([&] {
-        QList<int> ids;
-        for (int position = 1; position <= list.count(); ++position) {
-            if (matches(position))
-                ids << list.idAt(position);
-        }
-        for (const int id : ids)
-            list.removeAt(list.positionOf(id));
-    });
+    withListHidden([&] { list.removeIf(matches); });
     showRowCount(list.count());
     return true;
 }
 
 bool DownloadListCommands::removeSelected(const QList<int>& positions)
 {
-    return removeWhere([&positions](int position) { return positions.contains(position); });
+    const QList<int> ids = m_engine.list().idsAt(positions);
+    const QSet<int> chosen(ids.cbegin(), ids.cend());
+    return removeWhere([&chosen](const DownloadItem& row) { return chosen.contains(row.id); });
 }
 
 bool DownloadListCommands::removeFailed()
 {
-    const DownloadList& list = m_engine.list();
-    return removeWhere(
-        [&list](int position) { return list.state(position) == DownloadState::Failed; });
+    return removeWhere([](const DownloadItem& row) { return row.state == DownloadState::Failed; });
 }
 
 bool DownloadListCommands::removeCompleted()
 {
-    const DownloadList& list = m_engine.list();
     return removeWhere(
-        [&list](int position) { return list.state(position) == DownloadState::Completed; });
+        [](const DownloadItem& row) { return row.state == DownloadState::Completed; });
 }
 
 bool DownloadListCommands::clearAll()
@@ -147,13 +140,13 @@ bool DownloadListCommands::clearAll()
     return true;
 }
 
-int DownloadListCommands::deleteFilesWhere(const std::function<bool(int position)>& matches)
+int DownloadListCommands::deleteFilesWhere(const std::function<bool(const DownloadItem&)>& matches)
 {
     return countWithListHidden([&matches](DownloadList& list) {
         int count = 0;
-        for (int position = 1; position <= list.count(); ++position) {
-            if (matches(position)) {
-                deleteFileOf(list, position);
+        for (const DownloadItem& row : list.items()) {
+            if (matches(row)) {
+                deleteFileOf(row);
                 ++count;
             }
         }
@@ -163,15 +156,13 @@ int DownloadListCommands::deleteFilesWhere(const std::function<bool(int position
 
 int DownloadListCommands::deleteWebPageFiles()
 {
-    const DownloadList& list = m_engine.list();
-    return deleteFilesWhere([&list](int position) { return isWebPageRow(list, position); });
+    return deleteFilesWhere(isWebPageRow);
 }
 
 int DownloadListCommands::deleteFailedFiles()
 {
-    const DownloadList& list = m_engine.list();
     return deleteFilesWhere(
-        [&list](int position) { return list.state(position) == DownloadState::Failed; });
+        [](const DownloadItem& row) { return row.state == DownloadState::Failed; });
 }
 
 bool DownloadListCommands::cancelSelected(const QList<int>& positions)
@@ -182,10 +173,12 @@ bool DownloadListCommands::cancelSelected(const QList<int>& positions)
         return false;
     }
     DownloadList& list = m_engine.list();
+    const QList<int> ids = list.idsAt(positions);
     withListHidden([&] {
-        for (const int position : positions) {
-            if (list.state(position) == DownloadState::Waiting)
-                list.setState(position, DownloadState::Failed);
+        const DownloadList::Batch batch(list);
+        for (const int id : ids) {
+            if (list.state(id) == DownloadState::Waiting)
+                list.setState(id, DownloadState::Failed);
         }
     });
     return true;
@@ -215,9 +208,10 @@ bool DownloadListCommands::sortByColumn(int column)
 
 void DownloadListCommands::openFile(int position)
 {
-    if (!validPosition(position))
+    const int id = rowAt(position);
+    if (id == 0)
         return;
-    const QString path = m_engine.list().fullPath(position);
+    const QString path = m_engine.list().fullPath(id);
     if (!FileUtils::fileExists(path)) {
         Prompt::error(QStringLiteral("该文件不存在！"));
         return;
@@ -227,15 +221,16 @@ void DownloadListCommands::openFile(int position)
 
 void DownloadListCommands::openFolder(int position)
 {
-    if (!validPosition(position))
+    const int id = rowAt(position);
+    if (id == 0)
         return;
     const DownloadList& list = m_engine.list();
-    const QString folder = list.folder(position);
+    const QString folder = list.folder(id);
     if (!FileUtils::folderExists(folder)) {
         Prompt::error(QStringLiteral("文件夹不存在！"));
         return;
     }
-    const QString path = list.fullPath(position);
+    const QString path = list.fullPath(id);
     if (!FileUtils::fileExists(path)) {
         Shell::openUrl(FileUtils::withSlashes(folder));
         return;
@@ -246,9 +241,10 @@ void DownloadListCommands::openFolder(int position)
 
 void DownloadListCommands::openInTextEditor(int position)
 {
-    if (!validPosition(position))
+    const int id = rowAt(position);
+    if (id == 0)
         return;
-    const QString path = m_engine.list().fullPath(position);
+    const QString path = m_engine.list().fullPath(id);
     if (!FileUtils::fileExists(path)) {
         Prompt::error(QStringLiteral("该文件不存在！"));
         return;
@@ -262,14 +258,14 @@ void DownloadListCommands::openInTextEditor(int position)
 
 void DownloadListCommands::copyName(int position)
 {
-    if (validPosition(position))
-        Prompter::instance().setClipboardText(m_engine.list().name(position));
+    if (const int id = rowAt(position))
+        Prompter::instance().setClipboardText(m_engine.list().name(id));
 }
 
 void DownloadListCommands::openAddress(int position)
 {
-    if (validPosition(position))
-        Shell::openUrl(CandidateAddresses::firstCandidate(m_engine.list().addresses(position)));
+    if (const int id = rowAt(position))
+        Shell::openUrl(CandidateAddresses::firstCandidate(m_engine.list().addresses(id)));
 }
 
 bool DownloadListCommands::exportNames(bool unfinishedOnly)
@@ -298,17 +294,18 @@ bool DownloadListCommands::exportNames(bool unfinishedOnly)
 
 void DownloadListCommands::activateRow(int position)
 {
-    if (!validPosition(position))
+    const int id = rowAt(position);
+    if (id == 0)
         return;
     DownloadList& list = m_engine.list();
-    switch (list.state(position)) {
+    switch (list.state(id)) {
     case DownloadState::Completed:
-        Shell::openFile(list.fullPath(position)); // says "文件不存在！" when it is gone
+        Shell::openFile(list.fullPath(id)); // says "文件不存在！" when it is gone
         break;
     case DownloadState::Failed:
-        deleteFileOf(list, position);
-        list.setState(position, DownloadState::Waiting);
-        list.clearProgressTexts(position);
+        deleteFileOf(list.item(id));
+        list.setState(id, DownloadState::Waiting);
+        list.clearProgressTexts(id);
         break;
     case DownloadState::Waiting:
     case DownloadState::Downloading:
@@ -329,11 +326,29 @@ void DownloadListCommands::correctFileTypes()
 {
     if (refusedWhileActive())
         return;
-    const int corrected = FileTypeDetection::correctAll(m_engine.list());
+    DownloadList& list = m_engine.list();
+    int corrected = 0;
+    {
+        const DownloadList::Batch batch(list);
+        for (const int id : list.ids()) {
+            QString name = list.name(id);
+            QString type = list.type(id);
+            if (!FileTypeDetection::correctFileType(list.folder(id), &name, &type))
+                continue;
+            list.setType(id, type);
+            list.setName(id, name);
+            ++corrected;
+        }
+    }
     Prompt::info(FileTypeDetection::correctedMessage(corrected));
 }
 
 void DownloadListCommands::checkFilesExist()
 {
-    FileTypeDetection::markMissingFiles(m_engine.list());
+    DownloadList& list = m_engine.list();
+    const DownloadList::Batch batch(list);
+    for (const int id : list.ids()) {
+        if (!FileUtils::fileExists(list.fullPath(id)))
+            list.setPercentText(id, QStringLiteral("不存在"));
+    }
 }

@@ -6,11 +6,13 @@
 
 class DownloadEngine;
 class DownloadList;
+struct DownloadItem;
 
 // The download window's commands on its list: re-queueing, removing rows, deleting files,
-// reordering, opening and exporting what was fetched, and the file type tools. Rows are
-// given by their 1-based positions; 0 means no selected row. Commands that remove or
-// reorder rows refuse while a transfer may be active, because transfers hold on to rows.
+// reordering, opening and exporting what was fetched, and the file type tools. The window
+// hands its selection over as 1-based positions (0: no selected row); a command turns them
+// into row ids before it changes anything. Commands that remove or reorder rows refuse
+// while a transfer may be active.
 class DownloadListCommands final
 {
 public:
@@ -70,13 +72,14 @@ public:
     void checkFilesExist();
 
 private:
-    bool validPosition(int position) const;
+    // The id of the row at a position, or 0.
+    int rowAt(int position) const;
     // Runs a walk with the list hidden.
     void withListHidden(const std::function<void()>& walk);
     // The same for a walk that counts the rows it changed.
     int countWithListHidden(const std::function<int(DownloadList&)>& walk);
-    bool removeWhere(const std::function<bool(int position)>& matches);
-    int deleteFilesWhere(const std::function<bool(int position)>& matches);
+    bool removeWhere(const std::function<bool(const DownloadItem&)>& matches);
+    int deleteFilesWhere(const std::function<bool(const DownloadItem&)>& matches);
 
     DownloadEngine& m_engine;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -8,15 +8,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <functional>
 #include <optional>
 
 namespace DownloadRequeue {
 
 namespace {
-void deleteItemFile(const DownloadList& list, int position)
+void deleteItemFile(const DownloadList& list, int rowId)
 {
-    const QString path = list.fullPath(position);
+    const QString path = list.fullPath(rowId);
     if (QFileInfo(path).isFile())
         QFile::remove(path);
 }
@@ -36,79 +37,81 @@ std::optional<double> countOf(const QString& text)
     return digits.trimmed().toDouble();
 }
 
-// Walks every row once (the message loop turns first) and re-queues those picked.
-int requeueWhere(DownloadList& list, const std::function<bool(int position)>& picked,
-                 bool forceUnknownType = false)
+// Walks every row once (the message loop turns first) and re-queues those picked, with
+// one change for views at the end.
+int requeueWhere(DownloadList& list, const std::function<bool(const DownloadItem&)>& picked,
+                 const Allowed& allowed = {}, bool forceUnknownType = false)
 {
     MessageLoop::turn(0);
-    int count = 0;
-    for (int position = 1; position <= list.count(); ++position) {
-        if (!picked(position))
-            continue;
-        requeueRow(list, position, forceUnknownType);
-        ++count;
+    QList<int> ids;
+    for (const DownloadItem& row : list.items()) {
+        if (picked(row) && (!allowed || allowed(row.id)))
+            ids << row.id;
     }
-    return count;
+    const DownloadList::Batch batch(list);
+    for (const int id : std::as_const(ids))
+        requeueRow(list, id, forceUnknownType);
+    return int(ids.size());
 }
 } // namespace
 
-void requeueRow(DownloadList& list, int position, bool forceUnknownType)
+void requeueRow(DownloadList& list, int rowId, bool forceUnknownType)
 {
-    if (!list.isValidPosition(position))
+    if (!list.contains(rowId))
         return;
-    deleteItemFile(list, position);
-    list.setState(position, DownloadState::Waiting);
+    deleteItemFile(list, rowId);
+    list.setState(rowId, DownloadState::Waiting);
     if (forceUnknownType ||
-        FileTypeDetection::isWebPageType(list.type(position), FileTypeDetection::XmlCounts::No))
-        list.setType(position, QStringLiteral("xxx"));
-    list.clearProgressTexts(position);
-    deleteItemFile(list, position);
-    list.setAddresses(position, CandidateAddresses::rotateCandidates(list.addresses(position)));
+        FileTypeDetection::isWebPageType(list.type(rowId), FileTypeDetection::XmlCounts::No))
+        list.setType(rowId, QStringLiteral("xxx"));
+    list.clearProgressTexts(rowId);
+    deleteItemFile(list, rowId);
+    list.setAddresses(rowId, CandidateAddresses::rotateCandidates(list.addresses(rowId)));
 }
 
-int requeueFailed(DownloadList& list)
+int requeueFailed(DownloadList& list, const Allowed& allowed)
 {
+    if (list.countInState(DownloadState::Failed) == 0)
+        return 0;
     return requeueWhere(
-        list, [&list](int position) { return list.state(position) == DownloadState::Failed; });
+        list, [](const DownloadItem& row) { return row.state == DownloadState::Failed; }, allowed);
 }
 
-int requeueWebPages(DownloadList& list)
+int requeueWebPages(DownloadList& list, const Allowed& allowed)
 {
     return requeueWhere(
         list,
-        [&list](int position) {
-            return isFinished(list.state(position)) &&
-                   FileTypeDetection::isWebPageType(list.type(position),
-                                                    FileTypeDetection::XmlCounts::Yes);
+        [](const DownloadItem& row) {
+            return isFinished(row.state) &&
+                   FileTypeDetection::isWebPageType(row.type, FileTypeDetection::XmlCounts::Yes);
         },
-        true);
+        allowed, true);
 }
 
-int requeueSelected(DownloadList& list, const QList<int>& positions)
+int requeueSelected(DownloadList& list, const QList<int>& rowIds)
 {
-    return requeueWhere(list, [&list, &positions](int position) {
-        return positions.contains(position) && isFinished(list.state(position));
+    const QSet<int> chosen(rowIds.cbegin(), rowIds.cend());
+    return requeueWhere(list, [&chosen](const DownloadItem& row) {
+        return chosen.contains(row.id) && isFinished(row.state);
     });
 }
 
 int requeueFailedAndWebPages(DownloadList& list)
 {
-    return requeueWhere(list, [&list](int position) {
-        const DownloadState state = list.state(position);
-        return state == DownloadState::Failed ||
-               (state == DownloadState::Completed &&
-                FileTypeDetection::isWebPageType(list.type(position),
-                                                 FileTypeDetection::XmlCounts::No));
+    return requeueWhere(list, [](const DownloadItem& row) {
+        return row.state == DownloadState::Failed ||
+               (row.state == DownloadState::Completed &&
+                FileTypeDetection::isWebPageType(row.type, FileTypeDetection::XmlCounts::No));
     });
 }
 
 int requeueSmallerThan(DownloadList& list, double limit)
 {
-    return requeueWhere(list, [&list, limit](int position) {
-        if (!isFinished(list.state(position)))
+    return requeueWhere(list, [limit](const DownloadItem& row) {
+        if (!isFinished(row.state))
             return false;
-        const std::optional<double> size = countOf(list.sizeText(position));
-        const std::optional<double> received = countOf(list.receivedText(position));
+        const std::optional<double> size = countOf(row.sizeText);
+        const std::optional<double> received = countOf(row.receivedText);
         return size && received && *size == *received && *size < limit;
     });
 }

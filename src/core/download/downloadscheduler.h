@@ -7,6 +7,7 @@
 
 class DownloadList;
 class InetControl;
+class RetryPolicy;
 class TransferRoad;
 struct DownloadOptions;
 struct DownloadSession;
@@ -27,7 +28,7 @@ public:
 
     DownloadScheduler(DownloadList& list, DownloadSession& session, const DownloadOptions& options,
                       InetControl& inet, TransferRoad& single, TransferRoad& parallel,
-                      QObject* parent = nullptr);
+                      const RetryPolicy& retries, QObject* parent = nullptr);
 
     bool isRunning() const { return m_tick.isActive(); }
     bool supervising() const { return m_supervisor.isActive(); }
@@ -39,10 +40,17 @@ public:
     void schedulerTick();
     void supervisorTick();
 
-    // The job for the row at a position under the current options.
-    TransferJob jobFor(int position) const;
-    // Starts the row at a position in parallel slot k, saving to path.
-    void startInSlot(int k, int position, const QString& path);
+    // A transfer ended and its result is on the row: the failure rule is checked at once
+    // and a free slot is filled at the next turn of the event loop.
+    void transferEnded();
+    // While held (a login runs) no row starts; the release starts rows at once.
+    void setHeld(bool held);
+    bool held() const { return m_held; }
+
+    // The job for a row under the current options.
+    TransferJob jobFor(int rowId) const;
+    // Starts a row in parallel slot k, saving to path.
+    void startInSlot(int k, int rowId, const QString& path);
 
     // Rows that are web pages (any state) plus failed rows of other types.
     int errorAndPageCount() const;
@@ -60,7 +68,9 @@ signals:
     void downloadAllEnabledChanged(bool enabled);
     // The stop command turns off automatic start and re-download.
     void automaticOptionsCleared();
-    void scrollToRow(int position);
+    void scrollToRow(int rowId);
+    // A row was handed to a road.
+    void rowStarted(int rowId);
     void summaryChanged();
     // An end-of-list sound (the engine plays it when sounds are on).
     void soundWanted(int number);
@@ -72,8 +82,15 @@ private:
     bool anySlotLoaded(int upTo) const;
     int slotCount() const;
     int takeNextRow(bool createFolders);
+    // Settles a waiting row's name, type and folder; false when the skip rule finds its
+    // file already there (the row is then Completed).
+    bool prepareRow(int rowId, bool createFolders);
+    void markStarted(int rowId);
     void startSingle();
     void startParallel();
+    // "有5个以上下载出错…就停止下载": true (and the scheduler off) once the rule applies.
+    bool stoppedForFailures();
+    void requeueAutomatically();
 
     DownloadList& m_list;
     DownloadSession& m_session;
@@ -81,6 +98,12 @@ private:
     InetControl& m_inet;
     TransferRoad& m_single;
     TransferRoad& m_parallel;
+    const RetryPolicy& m_retries;
+    // The single road's job runs until its finished() (the road may return sooner).
+    bool m_singleInFlight = false;
+    // The parallel road set the busy flag (it does so for every start).
+    bool m_parallelSetBusy = false;
+    bool m_held = false;
     QTimer m_tick;       // starts rows
     QTimer m_supervisor; // end of list and automatic options
     QTimer m_soon;       // a tick at the next turn of the event loop

@@ -101,15 +101,9 @@ Outcome place(PartFile& body, const QString& folder, const QString& name, const 
         if (rule == DuplicateRule::Overwrite && !otherRow) {
             replace = exists;
         } else if (exists || otherRow) {
-            if (corrected && rule == DuplicateRule::Rename) {
-                path = FileUtils::uniqueFileName(path, [&](const QString& candidate) {
-                    return reservations.takenByOther(candidate, rowId);
-                });
-                FileUtils::splitFileName(path, &outcome.name);
-            } else {
-                path = freeNumbered(dir, outcome.name, outcome.type, reservations, rowId,
-                                    &outcome.name);
-            }
+            // One numbering on both roads, whether or not the type was corrected.
+            path =
+                freeNumbered(dir, outcome.name, outcome.type, reservations, rowId, &outcome.name);
         }
         if (replace && !replaceable(path)) {
             outcome.kind = Outcome::Unreplaceable;

@@ -44,8 +44,8 @@ struct Outcome
 };
 
 // Gives a whole body its name: the type read from its first bytes (when it differs from
-// type), then the rule for the resulting name. Under the rename rule a taken corrected name
-// becomes a free one with a four-digit counter. The placed file is noted as the row's.
+// type), then the rule for the resulting name: a taken name becomes a free numbered one
+// ("[001]") as the rename rule makes them. The placed file is noted as the row's.
 Outcome place(PartFile& body, const QString& folder, const QString& name, const QString& type,
               DuplicateRule rule, TargetReservations& reservations, int rowId);
 

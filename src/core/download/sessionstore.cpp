@@ -176,8 +176,7 @@ void DownloadSessionStore::follow()
     m_following = true;
     connect(&m_list, &DownloadList::rowAdded, this, &DownloadSessionStore::rowAdded);
     connect(&m_list, &DownloadList::rowChanged, this, &DownloadSessionStore::rowChanged);
-    connect(&m_list, &DownloadList::rowRemoved, this, &DownloadSessionStore::rowRemoved);
-    connect(&m_list, &DownloadList::rowsCleared, this, &DownloadSessionStore::rowsCleared);
+    connect(&m_list, &DownloadList::rowsRemoved, this, &DownloadSessionStore::rowsRemoved);
     connect(&m_list, &QAbstractItemModel::layoutChanged, this, &DownloadSessionStore::orderChanged);
     connect(&m_list, &QAbstractItemModel::rowsMoved, this, &DownloadSessionStore::orderChanged);
 }
@@ -203,14 +202,13 @@ void DownloadSessionStore::close(bool removeWhenEmpty)
 
 void DownloadSessionStore::rowAdded(int id)
 {
-    const int position = m_list.positionOf(id);
-    if (position == 0 || m_rows.contains(id))
+    if (!m_list.contains(id) || m_rows.contains(id))
         return;
     Tracked tracked;
     tracked.key = m_nextKey++;
     tracked.seq = m_nextSeq++;
     tracked.queuedAt = now();
-    tracked.state = m_list.state(position);
+    tracked.state = m_list.state(id);
     m_rows.insert(id, tracked);
     m_store.markChanged(tracked.key);
 }
@@ -220,7 +218,7 @@ void DownloadSessionStore::rowChanged(int id)
     Tracked* tracked = m_rows.find(id);
     if (!tracked)
         return;
-    const DownloadState state = m_list.state(m_list.positionOf(id));
+    const DownloadState state = m_list.state(id);
     if (state == DownloadState::Waiting && tracked->state != DownloadState::Waiting)
         tracked->queuedAt = now();
     tracked->state = state;
@@ -231,6 +229,16 @@ void DownloadSessionStore::rowRemoved(int id)
 {
     if (const qint64 key = m_rows.remove(id))
         m_store.markRemoved(key);
+}
+
+void DownloadSessionStore::rowsRemoved(const QList<int>& ids)
+{
+    if (m_list.isEmpty()) {
+        rowsCleared();
+        return;
+    }
+    for (const int id : ids)
+        rowRemoved(id);
 }
 
 void DownloadSessionStore::rowsCleared()

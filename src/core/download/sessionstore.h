@@ -56,6 +56,7 @@ private:
     void rowAdded(int id);
     void rowChanged(int id);
     void rowRemoved(int id);
+    void rowsRemoved(const QList<int>& ids);
     void rowsCleared();
     void orderChanged();
     std::optional<RowStore::Row> rowOf(qint64 key) const;

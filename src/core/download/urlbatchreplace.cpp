@@ -9,15 +9,15 @@ Outcome replaceAll(DownloadList& list, const QString& find, const QString& repla
     Outcome outcome;
     if (find.isEmpty())
         return outcome;
-    const int rows = list.count();
-    for (int position = 1; position <= rows; ++position) {
-        QString addresses = list.addresses(position);
+    const DownloadList::Batch batch(list);
+    for (const int id : list.ids()) {
+        QString addresses = list.addresses(id);
         addresses.replace(find, replacement, Qt::CaseInsensitive);
-        if (!list.setAddresses(position, addresses))
+        if (!list.setAddresses(id, addresses))
             ++outcome.keptAddresses;
-        QString referer = list.referer(position);
+        QString referer = list.referer(id);
         referer.replace(find, replacement, Qt::CaseInsensitive);
-        list.setReferer(position, referer);
+        list.setReferer(id, referer);
     }
     return outcome;
 }

@@ -1,7 +1,7 @@
 #include "core/files/filetypedetection.h"
 
-#include "core/download/downloadlist.h"
 #include "core/files/fileutils.h"
+#include "core/files/savednaming.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -167,20 +167,15 @@ bool isWebPageType(const QString& type, XmlCounts xml)
 
 bool correctFileType(const QString& folder, QString* name, QString* type)
 {
-    DownloadItem row;
-    row.folder = folder;
-    row.name = *name;
-    row.type = *type;
-    const QString path = row.fullPath();
+    // A folder without a trailing separator still holds the file.
+    const QString dir = folder.isEmpty() ? folder : SavedNaming::folderWithSeparator(folder);
+    const QString path = SavedNaming::savedPath(dir, *name, *type);
     if (!FileUtils::fileExists(path))
         return false;
     const QString detected = detectFileType(path);
     if (detected.isEmpty() || detected.compare(*type, Qt::CaseInsensitive) == 0)
         return false;
-    // The same joining as the old path, so a folder without a trailing separator still
-    // holds the renamed file.
-    row.type = detected;
-    const QString newPath = FileUtils::uniqueFileName(row.fullPath());
+    const QString newPath = FileUtils::uniqueFileName(SavedNaming::savedPath(dir, *name, detected));
     if (!QFile::rename(path, newPath) || !FileUtils::fileExists(newPath))
         return false;
     QString baseName;
@@ -190,46 +185,15 @@ bool correctFileType(const QString& folder, QString* name, QString* type)
     return true;
 }
 
-bool correctFileType(DownloadList& list, int position)
-{
-    if (!list.isValidPosition(position))
-        return false;
-    QString name = list.name(position);
-    QString type = list.type(position);
-    if (!correctFileType(list.folder(position), &name, &type))
-        return false;
-    list.setType(position, type);
-    list.setName(position, name);
-    return true;
-}
-
 QString typeMessage(const QString& type)
 {
     return type.isEmpty() ? QStringLiteral("目前还无法判断。")
                           : QStringLiteral("文件类型为：") + type;
 }
 
-int correctAll(DownloadList& list)
-{
-    int corrected = 0;
-    for (int position = 1; position <= list.count(); ++position) {
-        if (correctFileType(list, position))
-            ++corrected;
-    }
-    return corrected;
-}
-
 QString correctedMessage(int count)
 {
     return QStringLiteral("纠正文件类型：") + QString::number(count) + QStringLiteral("个.");
-}
-
-void markMissingFiles(DownloadList& list)
-{
-    for (int position = 1; position <= list.count(); ++position) {
-        if (!FileUtils::fileExists(list.fullPath(position)))
-            list.setPercentText(position, QStringLiteral("不存在"));
-    }
 }
 
 } // namespace FileTypeDetection

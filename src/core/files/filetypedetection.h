@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class DownloadList;
-
 // Deciding a saved file's real type from its first bytes, and giving the file the
 // extension of that type.
 namespace FileTypeDetection {
@@ -20,17 +18,11 @@ bool isWebPageType(const QString& type, XmlCounts xml);
 // Renames folder + name + "." + type to the detected type (a free numbered name when that
 // is taken) and updates name and type. True when the file was renamed.
 bool correctFileType(const QString& folder, QString* name, QString* type);
-// correctFileType on a row's file, updating the row's type and name.
-bool correctFileType(DownloadList& list, int position);
 
 // The tools-menu commands. The window asks for the file and shows the messages.
 // "文件类型为：" + type, or "目前还无法判断。" when the type is empty.
 QString typeMessage(const QString& type);
-// correctFileType on every row; the number of rows corrected.
-int correctAll(DownloadList& list);
 // "纠正文件类型：" + count + "个."
 QString correctedMessage(int count);
-// Rows whose file is missing get "不存在" as their percent text.
-void markMissingFiles(DownloadList& list);
 
 } // namespace FileTypeDetection

@@ -1,7 +1,6 @@
 #include "core/files/savednaming.h"
 
 #include "core/base/settingscatalogue.h"
-#include "core/download/downloadlist.h"
 #include "core/files/contenttype.h"
 #include "core/files/fileutils.h"
 
@@ -23,6 +22,19 @@ bool counterValue(const QString& text, int* value)
         return false;
     *value = digits.toInt();
     return true;
+}
+
+// Characters that turn the direction of text round: "invoice\u202Efdp.exe" shows as
+// "invoiceexe.pdf" but is an .exe.
+QString withoutBidiControls(const QString& text)
+{
+    QString clean = text;
+    clean.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+               (u >= 0x2066 && u <= 0x2069);
+    });
+    return clean;
 }
 
 QString withType(const QString& base, const QString& type)
@@ -83,18 +95,11 @@ QString counterSuffix(int counter)
            QLatin1Char(']');
 }
 
-bool needsDownload(DownloadList& list, int position, DuplicateRule rule)
+qint64 existingUnderSkipRule(const QString& path, DuplicateRule rule)
 {
-    const QString path = savedPath(folderWithSeparator(list.folder(position)), list.name(position),
-                                   list.type(position));
     if (rule != DuplicateRule::Skip || !FileUtils::fileExists(path))
-        return true;
-    const QString length = QString::number(QFileInfo(path).size());
-    list.setState(position, DownloadState::Completed);
-    list.setSizeText(position, length);
-    list.setReceivedText(position, length);
-    list.setPercentText(position, QStringLiteral("已存在，跳过"));
-    return false;
+        return -1;
+    return QFileInfo(path).size();
 }
 
 QString savePathUnderRule(const QString& folder, const QString& name, const QString& type,
@@ -107,6 +112,26 @@ QString savePathUnderRule(const QString& folder, const QString& name, const QStr
 QString legalType(const QString& type)
 {
     return FileUtils::leftByUtf8Bytes(FileUtils::legalFileName(type), kMaxTypeBytes);
+}
+
+Settled settle(const QString& name, const QString& type)
+{
+    const auto isPadding = [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); };
+    QString cleanType = FileUtils::legalFileName(withoutBidiControls(type));
+    while (!cleanType.isEmpty() && isPadding(cleanType.back()))
+        cleanType.chop(1);
+    while (!cleanType.isEmpty() && isPadding(cleanType.front()))
+        cleanType.remove(0, 1);
+    cleanType = legalType(cleanType);
+
+    QString cleanName = FileUtils::legalFileName(withoutBidiControls(name));
+    qsizetype lead = 0;
+    while (lead < cleanName.size() && isPadding(cleanName.at(lead)))
+        ++lead;
+    cleanName.remove(0, lead);
+    if (cleanName.isEmpty())
+        cleanName = QStringLiteral("未命名");
+    return {nameFittingType(cleanName, cleanType), cleanType};
 }
 
 QString nameFittingType(const QString& name, const QString& type)

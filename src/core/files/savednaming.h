@@ -3,8 +3,6 @@
 #include <QString>
 #include <functional>
 
-class DownloadList;
-
 // The rule for a saved file whose name is already taken in its folder (the download
 // window's "同名文件：" option buttons).
 enum class DuplicateRule { Skip, Overwrite, Rename };
@@ -27,9 +25,9 @@ QString savedPath(const QString& folder, const QString& name, const QString& typ
 // A counter with at least three digits in square brackets: "[001]", "[1000]".
 QString counterSuffix(int counter);
 
-// False when the row's file already exists under the skip rule: the row is then marked
-// Completed with the file's length and "已存在，跳过".
-bool needsDownload(DownloadList& list, int position, DuplicateRule rule);
+// The length of the file a row would be saved as when the skip rule finds it already
+// there; -1 when the row is to be fetched.
+qint64 existingUnderSkipRule(const QString& path, DuplicateRule rule);
 
 // The full path to save to. Under the rename rule an existing file makes the name a free
 // numbered one; *newName receives the name to keep in the row.
@@ -45,5 +43,16 @@ QString savePathUnderRule(const QString& folder, const QString& name, const QStr
 QString legalType(const QString& type);
 // The name cut so that name, a counter and "." + type always fit in one file name.
 QString nameFittingType(const QString& name, const QString& type);
+
+// A name and type as a row keeps them, settled before any byte is fetched: legal file
+// name characters, no bidirectional controls (they disguise the real extension), no
+// leading dots (a hidden file) nor a name made only of dots ("未命名" then), the type
+// trimmed of spaces and dots, and name, counter and type fitting one file name.
+struct Settled
+{
+    QString name;
+    QString type;
+};
+Settled settle(const QString& name, const QString& type);
 
 } // namespace SavedNaming

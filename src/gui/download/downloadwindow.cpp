@@ -175,9 +175,9 @@ void DownloadWindow::showLoginPanel()
 {
     m_stack->setCurrentWidget(m_loginPanel);
     const int position = selectedPosition();
-    m_loginPanel->shownFor(
-        position ? CandidateAddresses::firstCandidate(m_engine.list().addresses(position))
-                 : QString());
+    m_loginPanel->shownFor(position ? CandidateAddresses::firstCandidate(
+                                          m_engine.list().addresses(m_engine.list().idAt(position)))
+                                    : QString());
 }
 
 void DownloadWindow::showList()
@@ -226,7 +226,7 @@ void DownloadWindow::showFromHandOff(bool restore)
 
 void DownloadWindow::refreshStatusSummary()
 {
-    setPanelText(4, m_engine.list().summaryText());
+    setPanelText(4, m_engine.statusSummary());
 }
 
 void DownloadWindow::refreshRowCount()
@@ -234,14 +234,16 @@ void DownloadWindow::refreshRowCount()
     m_rowCountLabel->setText(QString::number(m_engine.list().count()) + QStringLiteral("条"));
 }
 
-void DownloadWindow::scrollToRow(int position)
+void DownloadWindow::scrollToRow(int rowId)
 {
-    m_list->scrollTo(m_engine.list().index(position - 1, 0));
+    const int position = m_engine.list().positionOf(rowId);
+    if (position > 0)
+        m_list->scrollTo(m_engine.list().index(position - 1, 0));
 }
 
 void DownloadWindow::showClickedRowPath(const QModelIndex& index)
 {
-    const QString path = m_engine.list().fullPath(index.row() + 1);
+    const QString path = m_engine.list().fullPath(m_engine.list().idAt(index.row() + 1));
     setPanelText(2, FileUtils::fileExists(path) ? path : QString());
 }
 

@@ -66,7 +66,7 @@ protected:
 
 private:
     void showClickedRowPath(const QModelIndex& index);
-    void scrollToRow(int position);
+    void scrollToRow(int rowId);
     void bindList();
     void autoSizeColumns();
 

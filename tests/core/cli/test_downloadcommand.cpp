@@ -63,6 +63,26 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
     }
 
+    // Addresses one per line from a file, as wget -i and aria2c -i take them; blank lines
+    // and spaces around an address do not count, and addresses given as well are added.
+    void inputFile_addsEveryLine()
+    {
+        QTemporaryDir folder;
+        const QString list = folder.filePath(QStringLiteral("list.txt"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((site("/dl/file?kind=pdf&size=300&n=1") + "\n\n  " +
+                    site("/dl/file?kind=pdf&size=300&n=2") + "  \r\n")
+                       .toUtf8());
+        file.close();
+        const QString out = folder.filePath(QStringLiteral("out"));
+        const Run run = cli({"--folder", out, "--rule", "重命名", "--input", list,
+                             site("/dl/file?kind=pdf&size=300&n=3")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.lines.size(), 3);
+        QCOMPARE(QDir(out).entryList(QDir::Files).size(), 3);
+    }
+
     void failedRow_exitsOne_data() { methodRows(); }
 
     void failedRow_exitsOne()
@@ -136,6 +156,7 @@ private slots:
         QTest::newRow("not http") << QStringList{"ftp://127.0.0.1/x"};
         QTest::newRow("no cookies file")
             << QStringList{"--cookies", "/nonexistent/c.txt", "http://127.0.0.1/x"};
+        QTest::newRow("no address file") << QStringList{"--input", "/nonexistent/list.txt"};
     }
 
     void help_printsUsageAndExitsZero_data()

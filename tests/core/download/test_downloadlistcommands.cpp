@@ -453,10 +453,10 @@ private slots:
         // The list starts ascending, so the first click sorts descending.
         QVERIFY(m_commands->sortByColumn(3));
         QCOMPARE(m_commands->sortOrder(), Qt::DescendingOrder);
-        QCOMPARE(list().sizeText(1), QStringLiteral("10"));
+        QCOMPARE(list().sizeText(list().idAt(1)), QStringLiteral("10"));
         QVERIFY(m_commands->sortByColumn(3));
         QCOMPARE(m_commands->sortOrder(), Qt::AscendingOrder);
-        QCOMPARE(list().sizeText(1), QStringLiteral("9"));
+        QCOMPARE(list().sizeText(list().idAt(1)), QStringLiteral("9"));
     }
 };
 

@@ -12,18 +12,18 @@ class TestDownloadListOrder : public QObject
     static void fill(DownloadList& list, DownloadList::Column column, const QStringList& texts)
     {
         for (int i = 0; i < texts.size(); ++i) {
-            const int position = list.count() + 1;
-            QVERIFY(list.add(QStringLiteral("http://h/%1").arg(i), QString(QChar('a' + i)),
-                             QStringLiteral("doc"), QStringLiteral("/d/"), {}));
-            list.setText(position, column, texts[i]);
+            const int id = list.add(QStringLiteral("http://h/%1").arg(i), QString(QChar('a' + i)),
+                                    QStringLiteral("doc"), QStringLiteral("/d/"), {});
+            QVERIFY(id > 0);
+            list.setText(id, column, texts[i]);
         }
     }
 
     static QStringList column(const DownloadList& list, DownloadList::Column column)
     {
         QStringList texts;
-        for (int position = 1; position <= list.count(); ++position)
-            texts << list.text(position, column);
+        for (const int id : list.ids())
+            texts << list.text(id, column);
         return texts;
     }
 
@@ -65,14 +65,15 @@ private slots:
         const QStringList idsBefore = [&] {
             QStringList pairs;
             for (int p = 1; p <= list.count(); ++p)
-                pairs << QString::number(list.idAt(p)) + list.addresses(p);
+                pairs << QString::number(list.idAt(p)) + list.addresses(list.idAt(p));
             return pairs;
         }();
         DownloadListOrder::sortByColumn(list, which, Qt::SortOrder(order));
         QCOMPARE(column(list, which), sorted);
         // Rows move whole: every id still goes with its own address.
         for (int p = 1; p <= list.count(); ++p)
-            QVERIFY(idsBefore.contains(QString::number(list.idAt(p)) + list.addresses(p)));
+            QVERIFY(
+                idsBefore.contains(QString::number(list.idAt(p)) + list.addresses(list.idAt(p))));
     }
 
     void sort_rowsAddedLaterGoToTheEnd()

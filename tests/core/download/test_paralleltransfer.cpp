@@ -366,14 +366,17 @@ private slots:
         Parallel bench;
         fill(bench.list, m_dir.path(), 2);
         start(bench, 1, 2, QStringLiteral("/dl/file?kind=pdf&size=3000"));
+        const int moving = bench.list.idAt(2);
+        const int other = bench.list.idAt(1);
         bench.list.move(2, 1); // the transferring row is first now
         QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
-        QCOMPARE(bench.list.name(1), QStringLiteral("row2"));
-        QCOMPARE(bench.list.state(1), DownloadState::Completed);
-        QCOMPARE(bench.list.percentText(1), QStringLiteral("100%"));
-        QCOMPARE(bench.list.type(1), QStringLiteral("pdf"));
-        QCOMPARE(bench.list.state(2), DownloadState::Waiting);
-        QVERIFY(bench.list.item(2).untried());
+        QCOMPARE(bench.list.positionOf(moving), 1);
+        QCOMPARE(bench.list.name(moving), QStringLiteral("row2"));
+        QCOMPARE(bench.list.state(moving), DownloadState::Completed);
+        QCOMPARE(bench.list.percentText(moving), QStringLiteral("100%"));
+        QCOMPARE(bench.list.type(moving), QStringLiteral("pdf"));
+        QCOMPARE(bench.list.state(other), DownloadState::Waiting);
+        QVERIFY(bench.list.item(other).untried());
     }
 
     void rowRemovedDuringTransfer_resultIsDropped()
@@ -382,12 +385,12 @@ private slots:
         fill(bench.list, m_dir.path(), 2);
         QSignalSpy ended(&bench.engine, &DownloadEngine::transferEnded);
         start(bench, 1, 1, QStringLiteral("/dl/file?kind=pdf&size=3000"));
-        bench.list.removeAt(1);
+        bench.list.remove(1);
         QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
         QCOMPARE(bench.list.count(), 1);
-        QCOMPARE(bench.list.name(1), QStringLiteral("row2"));
-        QCOMPARE(bench.list.state(1), DownloadState::Waiting);
-        QVERIFY(bench.list.item(1).untried());
+        QCOMPARE(bench.list.name(2), QStringLiteral("row2"));
+        QCOMPARE(bench.list.state(2), DownloadState::Waiting);
+        QVERIFY(bench.list.item(2).untried());
         QCOMPARE(ended.count(), 0);
     }
 
@@ -450,10 +453,17 @@ private slots:
         // Logged out, the site answers a download with its login page.
         start(bench, 1, 1, QStringLiteral("/Download.aspx?SoftID=7"));
         QTRY_VERIFY_WITH_TIMEOUT(!bench.road.isLoaded(1), 10000);
-        QCOMPARE(bench.list.type(1), QStringLiteral("htm"));
         QCOMPARE(arrived.count(), autoLogin ? 1 : 0);
-        if (autoLogin)
+        if (autoLogin) {
+            // The login page is not the file: the row waits for the login, nothing kept.
             QCOMPARE(arrived.first().at(0).toInt(), bench.list.idAt(1));
+            QCOMPARE(bench.list.state(1), DownloadState::Waiting);
+            QVERIFY(bench.list.item(1).untried());
+            QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        } else {
+            QCOMPARE(bench.list.type(1), QStringLiteral("htm"));
+            QCOMPARE(bench.list.state(1), DownloadState::Completed);
+        }
     }
 
     void httpsWithPort_requestGoesToThatPort()

@@ -531,13 +531,20 @@ private slots:
         QSignalSpy sounds(&road.engine, &DownloadEngine::soundPlayed);
         road.run(m_site.url(QStringLiteral("/dl/file?kind=html&ct=text/html")), dir.path(),
                  QStringLiteral("doc"));
-        QCOMPARE(road.list.type(1), QStringLiteral("htm"));
-        QCOMPARE(road.list.state(1), DownloadState::Completed);
         QCOMPARE(arrived.count(), autoLogin ? 1 : 0);
-        if (autoLogin)
+        if (autoLogin) {
+            // The page is not the file: the row waits for the login, nothing is kept.
             QCOMPARE(arrived.first().at(0).toInt(), road.list.idAt(1));
-        QCOMPARE(sounds.count(), 1);
-        QCOMPARE(sounds.first().at(0).toInt(), 101);
+            QCOMPARE(road.list.state(1), DownloadState::Waiting);
+            QVERIFY(road.list.item(1).untried());
+            QCOMPARE(filesIn(dir.path()), QStringList{});
+            QCOMPARE(sounds.count(), 0);
+        } else {
+            QCOMPARE(road.list.type(1), QStringLiteral("htm"));
+            QCOMPARE(road.list.state(1), DownloadState::Completed);
+            QCOMPARE(sounds.count(), 1);
+            QCOMPARE(sounds.first().at(0).toInt(), 101);
+        }
     }
 
     void httpsWithPort_requestGoesToThatPort()

@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(TestUrlBatchReplace::keys(list), keys);
         QCOMPARE(TestUrlBatchReplace::referers(list), referers);
         // The new key finds its row.
-        QCOMPARE(list.find(keys.first()), 1);
+        QCOMPARE(list.positionOf(list.idOf(keys.first())), 1);
         QCOMPARE(UrlBatchReplace::completionMessage(outcome), QStringLiteral("全部网址替换完成！"));
     }
 
@@ -86,8 +86,8 @@ private slots:
         QCOMPARE(referers(list).first(), QStringLiteral("http://b/page"));
         QCOMPARE(outcome.keptAddresses, 1);
         QCOMPARE(list.count(), 4); // no row lost
-        QCOMPARE(list.find(QStringLiteral("http://a/1")), 1);
-        QCOMPARE(list.find(QStringLiteral("http://b/2")), 3);
+        QCOMPARE(list.positionOf(list.idOf(QStringLiteral("http://a/1"))), 1);
+        QCOMPARE(list.positionOf(list.idOf(QStringLiteral("http://b/2"))), 3);
 
         // A whole address replaced by nothing would leave the row without one.
         QCOMPARE(UrlBatchReplace::replaceAll(list, QStringLiteral("http://x/y"), {}).keptAddresses,

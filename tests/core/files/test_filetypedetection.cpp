@@ -1,4 +1,3 @@
-#include "core/download/downloadlist.h"
 #include "core/files/filetypedetection.h"
 #include "support/testenvironment.h"
 
@@ -167,28 +166,26 @@ private slots:
         QFETCH(QString, expectedType);
         QTemporaryDir dir;
         const QString folder = dir.path() + QLatin1Char('/');
-        DownloadList list;
-        list.add(QStringLiteral("http://h/a"), QStringLiteral("report"), type, folder, {});
         writeFile(dir, type.isEmpty() ? QStringLiteral("report") : "report." + type, bytes);
         if (takenAlready)
             writeFile(dir, QStringLiteral("report.pdf"), "other");
 
-        QCOMPARE(correctFileType(list, 1), expectedResult);
-        QCOMPARE(list.name(1), expectedName);
-        QCOMPARE(list.type(1), expectedType);
-        QVERIFY(QFile::exists(list.fullPath(1)));
+        QString name = QStringLiteral("report");
+        QCOMPARE(correctFileType(folder, &name, &type), expectedResult);
+        QCOMPARE(name, expectedName);
+        QCOMPARE(type, expectedType);
+        QVERIFY(QFile::exists(folder + name + (type.isEmpty() ? QString() : "." + type)));
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), takenAlready ? 2 : 1);
     }
 
     void correct_missingFileChangesNothing()
     {
         QTemporaryDir dir;
-        DownloadList list;
-        list.add(QStringLiteral("http://h/a"), QStringLiteral("gone"), QStringLiteral("doc"),
-                 dir.path() + QLatin1Char('/'), {});
-        QVERIFY(!correctFileType(list, 1));
-        QVERIFY(!correctFileType(list, 2)); // no such row
-        QCOMPARE(list.type(1), QStringLiteral("doc"));
+        QString name = QStringLiteral("gone");
+        QString type = QStringLiteral("doc");
+        QVERIFY(!correctFileType(dir.path() + QLatin1Char('/'), &name, &type));
+        QCOMPARE(name, QStringLiteral("gone"));
+        QCOMPARE(type, QStringLiteral("doc"));
     }
 
     void correct_folderWithoutSeparatorKeepsTheFileInside()
@@ -196,42 +193,24 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         const QString folder = dir.path() + QStringLiteral("/sub"); // no trailing "/"
-        DownloadList list;
-        list.add(QStringLiteral("http://h/a"), QStringLiteral("report"), QStringLiteral("doc"),
-                 folder, {});
         QFile file(folder + QStringLiteral("/report.doc"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("%PDF-1.4 body");
         file.close();
 
-        QVERIFY(correctFileType(list, 1));
+        QString name = QStringLiteral("report");
+        QString type = QStringLiteral("doc");
+        QVERIFY(correctFileType(folder, &name, &type));
         QVERIFY(QFile::exists(folder + QStringLiteral("/report.pdf")));
-        QCOMPARE(list.name(1), QStringLiteral("report"));
-        QCOMPARE(list.type(1), QStringLiteral("pdf"));
+        QCOMPARE(name, QStringLiteral("report"));
+        QCOMPARE(type, QStringLiteral("pdf"));
         // Nothing was moved into the parent under a glued name.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
 
-    void commands_correctAllCountsRenamesAndMarksMissingFiles()
+    void commands_correctedMessage()
     {
-        QTemporaryDir dir;
-        const QString folder = dir.path() + QLatin1Char('/');
-        DownloadList list;
-        list.add(QStringLiteral("http://h/1"), QStringLiteral("a"), QStringLiteral("doc"), folder,
-                 {});
-        list.add(QStringLiteral("http://h/2"), QStringLiteral("b"), QStringLiteral("rar"), folder,
-                 {});
-        list.add(QStringLiteral("http://h/3"), QStringLiteral("c"), QStringLiteral("zip"), folder,
-                 {});
-        writeFile(dir, QStringLiteral("a.doc"), "%PDF-1.4 a");
-        writeFile(dir, QStringLiteral("b.rar"), "Rar!\x1a\x07 and more bytes");
-        QCOMPARE(correctAll(list), 1);
         QCOMPARE(correctedMessage(1), QStringLiteral("纠正文件类型：1个."));
-        markMissingFiles(list);
-        QCOMPARE(list.percentText(1), QString());
-        QCOMPARE(list.percentText(2), QString());
-        QCOMPARE(list.percentText(3), QStringLiteral("不存在"));
-        QCOMPARE(list.state(3), DownloadState::Waiting);
     }
 
     void commands_typeMessage()

@@ -1,6 +1,5 @@
 #include "core/base/settingscatalogue.h"
 #include "core/base/settingsstore.h"
-#include "core/download/downloadlist.h"
 #include "core/download/downloadoptions.h"
 #include "core/files/savednaming.h"
 #include "support/testenvironment.h"
@@ -117,19 +116,93 @@ private slots:
         QTemporaryDir dir;
         if (present)
             touch(dir.filePath(QStringLiteral("a.doc")), "12345");
-        DownloadList list;
-        list.add(QStringLiteral("http://h/a"), QStringLiteral("a"), QStringLiteral("doc"),
-                 dir.path(), {});
-        QCOMPARE(needsDownload(list, 1, DuplicateRule(rule)), expected);
-        if (expected) {
-            QCOMPARE(list.state(1), DownloadState::Waiting);
-            QVERIFY(list.item(1).untried());
-        } else {
-            QCOMPARE(list.state(1), DownloadState::Completed);
-            QCOMPARE(list.sizeText(1), QStringLiteral("5"));
-            QCOMPARE(list.receivedText(1), QStringLiteral("5"));
-            QCOMPARE(list.percentText(1), QStringLiteral("已存在，跳过"));
-        }
+        const qint64 existing =
+            existingUnderSkipRule(dir.filePath(QStringLiteral("a.doc")), DuplicateRule(rule));
+        QCOMPARE(existing < 0, expected);
+        if (!expected)
+            QCOMPARE(existing, 5);
+    }
+
+    // Names settled before any byte is fetched, so that no body arrives for a name that
+    // cannot be used or that disguises the file.
+    void settle_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("expectedName");
+        QTest::addColumn<QString>("expectedType");
+        QTest::newRow("plain") << "report"
+                               << "doc"
+                               << "report"
+                               << "doc";
+        QTest::newRow("address name would hide the file") << "."
+                                                          << "pdf"
+                                                          << "未命名"
+                                                          << "pdf";
+        QTest::newRow("leading dots go") << "..notes"
+                                         << "pdf"
+                                         << "notes"
+                                         << "pdf";
+        QTest::newRow("one dot") << "."
+                                 << ""
+                                 << "未命名"
+                                 << "";
+        QTest::newRow("two dots") << ".."
+                                  << ""
+                                  << "未命名"
+                                  << "";
+        QTest::newRow("three dots") << "..."
+                                    << ""
+                                    << "未命名"
+                                    << "";
+        QTest::newRow("only spaces and dots") << " . . "
+                                              << "doc"
+                                              << "未命名"
+                                              << "doc";
+        QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202Efdp") << "exe"
+                                                << "invoicefdp"
+                                                << "exe";
+        QTest::newRow("isolates and marks")
+            << QStringLiteral("a\u2066b\u2069c\u200F") << QStringLiteral("d\u202Doc") << "abc"
+            << "doc";
+        QTest::newRow("trailing spaces in the type") << "a"
+                                                     << "pdf  "
+                                                     << "a"
+                                                     << "pdf";
+        QTest::newRow("type padded with dots") << "a"
+                                               << " .pdf. "
+                                               << "a"
+                                               << "pdf";
+        QTest::newRow("forbidden characters") << "a:b*c?"
+                                              << "d|oc"
+                                              << "abc"
+                                              << "doc";
+        QTest::newRow("brackets kept until a name is taken") << "x[ab]"
+                                                             << "doc"
+                                                             << "x[ab]"
+                                                             << "doc";
+        QTest::newRow("long type cut")
+            << "a" << QString(40, QLatin1Char('t')) << "a" << QString(32, QLatin1Char('t'));
+    }
+
+    void settle()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(QString, expectedName);
+        QFETCH(QString, expectedType);
+        const Settled settled = SavedNaming::settle(name, type);
+        QCOMPARE(settled.name, expectedName);
+        QCOMPARE(settled.type, expectedType);
+    }
+
+    void settle_longNameLeavesRoomForCounterAndType()
+    {
+        const Settled settled =
+            SavedNaming::settle(QString(300, QChar(0x6587)), QStringLiteral("docx"));
+        const QString longest = settled.name + counterSuffix(999999) + QStringLiteral(".docx");
+        QVERIFY(longest.toUtf8().size() <= 255);
+        QVERIFY(!settled.name.isEmpty());
     }
 
     void storedRule_data()

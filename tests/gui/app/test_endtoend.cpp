@@ -300,11 +300,11 @@ private:
         if (!QTest::qWaitFor([this] { return allRowsEnded(); }, 90000)) {
             const DownloadList& list = m_program->engine().list();
             QStringList rows;
-            for (int row = 1; row <= list.rowCount(); ++row)
+            for (const DownloadItem& row : list.items())
                 rows << QStringLiteral("%1 %2 %3 %4")
-                            .arg(list.name(row))
-                            .arg(int(list.state(row)))
-                            .arg(list.percentText(row), list.type(row));
+                            .arg(row.name)
+                            .arg(int(row.state))
+                            .arg(row.percentText, row.type);
             QFAIL(qPrintable(rows.join(QLatin1Char('\n'))));
         }
         // The running light goes out once the scheduler has seen the list finished.
@@ -413,16 +413,11 @@ private:
 
         window->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
         waitUntilTheDownloadsEnd(window);
-        QCOMPARE(list.type(1), QStringLiteral("htm")); // the login page came first
         QTRY_COMPARE_WITH_TIMEOUT(siteUserId(), QStringLiteral("12345"), 30000);
-
-        window->findChild<QAction*>(QStringLiteral("requeueWebPagesAction"))->trigger();
-        QCOMPARE(list.state(1), DownloadState::Waiting);
-        window->findChild<QPushButton*>(QStringLiteral("startButton"))->click();
-        waitUntilTheDownloadsEnd(window);
-        for (int row = 1; row <= list.rowCount(); ++row) {
-            QCOMPARE(list.state(row), DownloadState::Completed);
-            QVERIFY2(list.type(row) != QLatin1String("htm"), qPrintable(list.name(row)));
+        // The login page came first; its rows waited for the login instead of ending with it.
+        for (const DownloadItem& row : list.items()) {
+            QCOMPARE(row.state, DownloadState::Completed);
+            QVERIFY2(row.type != QLatin1String("htm"), qPrintable(row.name));
         }
         QVERIFY(m_proxy.log().contains("/Download.aspx?SoftID=101"));
 

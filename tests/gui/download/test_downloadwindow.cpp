@@ -38,15 +38,20 @@ class TestDownloadWindow : public QObject
 
     QAction* action(const char* name) { return child<QAction>(downloadWindow(), name); }
 
-    void addRows(int count, DownloadState state = DownloadState::Waiting)
+    // Rows "n1", "n2", ... in one state; their ids.
+    QList<int> addRows(int count, DownloadState state = DownloadState::Waiting)
     {
+        QList<int> ids;
         for (int i = 0; i < count; ++i) {
             const int position = m_engine.list().count() + 1;
-            m_engine.list().add(QStringLiteral("http://h/%1").arg(position),
-                                QStringLiteral("n%1").arg(position), "doc", "/d/", "");
-            m_engine.list().setState(position, state);
+            ids << m_engine.list().add(QStringLiteral("http://h/%1").arg(position),
+                                       QStringLiteral("n%1").arg(position), "doc", "/d/", "");
+            m_engine.list().setState(ids.last(), state);
         }
+        return ids;
     }
+
+    int idAt(int position) { return m_engine.list().idAt(position); }
 
     template <class T> static T* child(QWidget* window, const char* name)
     {
@@ -163,15 +168,18 @@ private slots:
     {
         DownloadWindow* window = downloadWindow();
         DownloadList* list = &m_engine.list();
-        list->add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
-        list->add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
-        list->add(QStringLiteral("http://h/3"), QStringLiteral("c"), "doc", "/d/", "");
+        const int a =
+            list->add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
+        const int b =
+            list->add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
+        const int c =
+            list->add(QStringLiteral("http://h/3"), QStringLiteral("c"), "doc", "/d/", "");
         QCOMPARE(child<QLabel>(window, "rowCountLabel")->text(), QStringLiteral("3条"));
-        list->setState(1, DownloadState::Downloading);
-        list->setState(3, DownloadState::Failed);
+        list->setState(a, DownloadState::Downloading);
+        list->setState(c, DownloadState::Failed);
         window->refreshStatusSummary();
         QCOMPARE(window->panelText(4), QStringLiteral("总数:3 正在下载:1 等待:1 已完成:0 失败:1"));
-        list->removeAt(2);
+        list->remove(b);
         QCOMPARE(child<QLabel>(window, "rowCountLabel")->text(), QStringLiteral("2条"));
     }
 
@@ -398,12 +406,12 @@ private slots:
 
         action("removeSelectedAction")->trigger();
         QCOMPARE(m_engine.list().count(), 2);
-        QCOMPARE(m_engine.list().addresses(1), QStringLiteral("http://h/2"));
+        QCOMPARE(m_engine.list().addresses(idAt(1)), QStringLiteral("http://h/2"));
         QCOMPARE(child<QLabel>(window, "rowCountLabel")->text(), QStringLiteral("2条"));
         QVERIFY(view->isVisibleTo(window));
 
         ScriptedPrompter prompter;
-        m_engine.list().setName(1, QStringLiteral("copied"));
+        m_engine.list().setName(idAt(1), QStringLiteral("copied"));
         view->setCurrentIndex(m_engine.list().index(0, 0));
         action("copyNameAction")->trigger();
         QCOMPARE(prompter.clipboard, QStringLiteral("copied"));
@@ -412,35 +420,35 @@ private slots:
     void doubleClick_putsAFailedRowBackInTheQueue()
     {
         DownloadWindow* window = downloadWindow();
-        addRows(1, DownloadState::Failed);
-        m_engine.list().setSizeText(1, QStringLiteral("下载失败"));
+        const int id = addRows(1, DownloadState::Failed).first();
+        m_engine.list().setSizeText(id, QStringLiteral("下载失败"));
         emit child<QTreeView>(window, "list")->doubleClicked(m_engine.list().index(0, 0));
-        QCOMPARE(m_engine.list().state(1), DownloadState::Waiting);
-        QVERIFY(m_engine.list().item(1).untried());
+        QCOMPARE(m_engine.list().state(id), DownloadState::Waiting);
+        QVERIFY(m_engine.list().item(id).untried());
     }
 
     void headerClick_sortsOnceOrRefuses()
     {
         ScriptedPrompter prompter;
         DownloadWindow* window = downloadWindow();
-        addRows(3);
+        const QList<int> ids = addRows(3);
         const QStringList sizes{"10", "未知", "9"};
-        for (int position = 1; position <= 3; ++position)
-            m_engine.list().setSizeText(position, sizes[position - 1]);
+        for (int i = 0; i < 3; ++i)
+            m_engine.list().setSizeText(ids[i], sizes[i]);
         QHeaderView* header = child<QTreeView>(window, "list")->header();
         QVERIFY(header->sectionsClickable());
         emit header->sectionClicked(2); // "文件大小": descending first
         emit header->sectionClicked(2); // then ascending
         QStringList shown;
         for (int position = 1; position <= 3; ++position)
-            shown << m_engine.list().sizeText(position);
+            shown << m_engine.list().sizeText(idAt(position));
         QCOMPARE(shown, (QStringList{"9", "10", "未知"}));
 
         m_engine.scheduler().startDownloads();
         prompter.expectMessage(QStringLiteral("停止下载后方可排序！"));
         emit header->sectionClicked(0);
         QVERIFY(prompter.allAnswered());
-        QCOMPARE(m_engine.list().sizeText(1), QStringLiteral("9"));
+        QCOMPARE(m_engine.list().sizeText(idAt(1)), QStringLiteral("9"));
     }
 
     void otherWindows_openByKey_data()
@@ -530,11 +538,17 @@ private slots:
         engine.setOptions(options);
         DownloadList& list = engine.list();
         // About a byte a millisecond: far from done when the window closes.
-        list.add(m_site.url(QStringLiteral("/dl/drip?count=200000&ms=1")), QStringLiteral("slow"),
-                 QStringLiteral("bin"), dir.path() + QLatin1Char('/'), {});
+        const int slow = list.add(m_site.url(QStringLiteral("/dl/drip?count=200000&ms=1")),
+                                  QStringLiteral("slow"), QStringLiteral("bin"),
+                                  dir.path() + QLatin1Char('/'), {});
+        bool stoppedAsFailed = false;
+        connect(&list, &DownloadList::rowChanged, window, [&](int id) {
+            stoppedAsFailed =
+                stoppedAsFailed || (id == slow && list.state(id) == DownloadState::Failed);
+        });
         bool closing = false;
         connect(&list, &QAbstractItemModel::dataChanged, window, [&] {
-            if (closing || list.receivedText(1).toLongLong() < 10)
+            if (closing || list.receivedText(slow).toLongLong() < 10)
                 return;
             closing = true;
             prompter.expectMessage(DownloadScheduler::unloadQuestion(), PromptAnswer::Yes);
@@ -546,7 +560,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!engine.transferring() && engine.session().transferBusy == 0,
                                  15000);
         QVERIFY(prompter.allAnswered());
-        QCOMPARE(list.state(1), DownloadState::Failed);
+        // The row was stopped, then the list went with the window.
+        QVERIFY(stoppedAsFailed);
+        QVERIFY(list.isEmpty());
         QVERIFY(!engine.scheduler().isRunning());
         QTest::qWait(200);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -558,10 +574,17 @@ private slots:
         cover.hide();
         QPointer<DownloadWindow> window = downloadWindow();
         window->show();
+        addRows(2, DownloadState::Completed);
         window->close();
         QVERIFY(!WindowRegistry::isLoaded(WindowKey::Download));
         QVERIFY(!cover.isHidden());
         QTRY_VERIFY(window.isNull()); // deleted on close
+        // The list lives with the window: it is gone, and the next window starts empty.
+        QVERIFY(m_engine.list().isEmpty());
+        DownloadWindow* again = downloadWindow();
+        QCOMPARE(child<QLabel>(again, "rowCountLabel")->text(), QStringLiteral("0条"));
+        QVERIFY(m_engine.list().add(QStringLiteral("http://h/1"), QStringLiteral("n1"), "doc",
+                                    "/d/", "") > 0);
     }
 };
 

@@ -294,19 +294,19 @@ private slots:
         QSignalSpy arrived(m_engine.get(), &DownloadEngine::webPageArrived);
 
         DownloadList& list = m_engine->list();
-        list.add(m_site.url(QStringLiteral("/Download.aspx?SoftID=42")), QStringLiteral("soft"),
-                 QStringLiteral("doc"), dir.path() + QLatin1Char('/'), {});
+        const int id =
+            list.add(m_site.url(QStringLiteral("/Download.aspx?SoftID=42")), QStringLiteral("soft"),
+                     QStringLiteral("doc"), dir.path() + QLatin1Char('/'), {});
         QVERIFY(runLogin([this] { m_engine->scheduler().startDownloads(); },
                          {QStringLiteral("登录成功")}));
         QCOMPARE(arrived.count(), 1);
-        QCOMPARE(list.type(1), QStringLiteral("htm")); // the login page came
         QTRY_COMPARE_WITH_TIMEOUT(siteUserId(), QStringLiteral("4321"), 5000);
 
-        // The next try brings the document.
-        QCOMPARE(DownloadRequeue::requeueWebPages(list), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list.state(1) == DownloadState::Completed, 15000);
-        QCOMPARE(list.type(1), QStringLiteral("doc"));
-        QFile file(list.fullPath(1));
+        // The login page was not kept: the row waited for the login and then got the document.
+        QTRY_VERIFY_WITH_TIMEOUT(list.state(id) == DownloadState::Completed, 15000);
+        QCOMPARE(list.type(id), QStringLiteral("doc"));
+        QCOMPARE(arrived.count(), 1);
+        QFile file(list.fullPath(id));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(4).toHex(), QByteArray("d0cf11e0"));
         QCOMPARE(arrived.count(), 1);
