@@ -34,6 +34,8 @@ ProgramWindows::ProgramWindows()
 
 ProgramWindows::~ProgramWindows()
 {
+    // Windows still loaded go without their unload: their lists stay for the next start.
+    m_sessions.saveNow();
     // Windows made by the factories bind to the engine: they go before it does.
     for (const WindowKey key :
          {WindowKey::Search, WindowKey::Download, WindowKey::WordTool, WindowKey::CacheViewer,
@@ -45,6 +47,7 @@ ProgramWindows::~ProgramWindows()
 void ProgramWindows::start()
 {
     m_cover.load();
+    m_sessions.offerRestore(m_cover);
 }
 
 void ProgramWindows::bringToFront()
@@ -73,6 +76,7 @@ void ProgramWindows::registerWindows()
 {
     WindowRegistry::setFactory(WindowKey::Search, [this] {
         auto* window = new SearchWindow(m_engine, m_cover.systemFacts());
+        m_sessions.followSearchWindow(*window);
         window->load();
         return window;
     });

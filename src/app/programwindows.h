@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/sessionrecovery.h"
 #include "core/download/downloadengine.h"
 #include "gui/cover/coverwindow.h"
 
@@ -30,6 +31,8 @@ private:
     void registerWindows();
 
     DownloadEngine m_engine;
+    // Keeps the engine's list and the search window's list across a crash.
+    SessionRecovery m_sessions{m_engine};
     // The cover reads the machine's facts when it loads, before any work window opens.
     CoverWindow m_cover;
     std::unique_ptr<BrowserDownloads> m_browserDownloads;
