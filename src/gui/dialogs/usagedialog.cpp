@@ -30,6 +30,8 @@ UsageDialog::UsageDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_notes, 1);
     layout->addLayout(buttons);
     resize(640, 420);
+    // Small enough to move aside, large enough for its title and a few lines of the notes.
+    setMinimumSize(360, 240);
 
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -90,6 +90,8 @@ namespace {
 QString runFileDialog(QFileDialog& dialog)
 {
     FileDialogTexts::install(dialog);
+    // Room for the folder's path and the columns at the dialog's smallest.
+    dialog.setMinimumSize(520, 360);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

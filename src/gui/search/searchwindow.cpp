@@ -172,8 +172,10 @@ void SearchWindow::buildControls()
     m_splitter->addWidget(m_listPane);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    // Releasing the divider re-applies the placement rule.
+    // Releasing the divider re-applies the placement rule, and so does a new height of the
+    // panes (known only once the window's layout has placed them).
     m_splitter->handle(1)->installEventFilter(this);
+    m_splitter->installEventFilter(this);
 
     // The progress panel lies over the list, centred until the user drags it elsewhere.
     m_progressPanel = named(new QWidget(m_listPane), "progressPanel");
@@ -568,7 +570,7 @@ void SearchWindow::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     // The first placement puts the divider at 4/5 of the height.
-    setSplitterTop(m_splitterPlaced ? splitterTop() : -1);
+    setSplitterTop(m_splitterPlaced ? m_requestedTop : -1);
 }
 
 int SearchWindow::splitterTop() const
@@ -583,7 +585,9 @@ void SearchWindow::setSplitterTop(int top)
         centralWidget()->height() + (m_statusBar->isVisible() ? m_statusBar->height() : 0);
     if (top > height - kBarLowestGap || top < 0)
         top = height * 4 / 5;
-    // In a low window the rule's place would leave the list no room.
+    // In a low window the rule's place would leave the list no room: the list keeps its
+    // room for now, and the place asked for comes back when the window grows again.
+    m_requestedTop = top;
     top = qMax(1, qMin(top, m_splitter->height() - m_splitter->handleWidth() - kListMinHeight));
     m_splitterPlaced = true;
     const int below = qMax(1, m_splitter->height() - top - m_splitter->handleWidth());
@@ -602,6 +606,12 @@ bool SearchWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_listPane && event->type() == QEvent::Resize) {
         centreProgressPanel();
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (watched == m_splitter && event->type() == QEvent::Resize && m_splitterPlaced) {
+        // After the splitter has shared out its new height by itself.
+        QMetaObject::invokeMethod(
+            this, [this] { setSplitterTop(m_requestedTop); }, Qt::QueuedConnection);
         return QMainWindow::eventFilter(watched, event);
     }
     if (m_splitter && watched == m_splitter->handle(1)) {

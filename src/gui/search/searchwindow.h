@@ -170,6 +170,7 @@ private:
     std::unique_ptr<PageSource> m_source;
 
     bool m_splitterPlaced = false;
+    int m_requestedTop = -1; // the divider's place by the rule, before the list's room is kept
     QPoint m_dragOffset;
     bool m_draggingProgress = false;
     bool m_progressMoved = false;
