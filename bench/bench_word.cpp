@@ -69,8 +69,8 @@ void benchDocx(const QString& fixtures, const QString& dir)
         // so the figure is the removal's and not the write-back of the search tree.
         ::sync();
         timer.restart();
-        const bool ok = HeaderRemoval::removeFromFile(dir + QStringLiteral("/big%1.docx").arg(i))
-                            .value_or(false);
+        const bool ok =
+            HeaderRemoval::removeFromFile(dir + QStringLiteral("/big%1.docx").arg(i)).succeeded();
         const qint64 ms = timer.elapsed();
         best = best < 0 ? ms : qMin(best, ms);
         if (!ok)
@@ -97,22 +97,22 @@ void benchDoc(const QString& fixtures, const QString& dir)
     qint64 first = 0;
     int failures = 0;
     for (int i = 0; i < files.size(); ++i) {
-        if (!HeaderRemoval::removeFromFile(files[i]).value_or(false))
+        if (!HeaderRemoval::removeFromFile(files[i]).succeeded())
             ++failures;
         if (i == 0)
             first = timer.elapsed();
     }
     const qint64 total = timer.elapsed();
-    out << "doc: 20 files, first (office start) " << first << " ms, then "
-        << (total - first) / 19 << " ms per file; failures " << failures << "\n";
+    out << "doc: 20 files, first (office start) " << first << " ms, then " << (total - first) / 19
+        << " ms per file; failures " << failures << "\n";
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const QString fixtures = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                      : QStringLiteral(ZIYUAN_BENCH_FIXTURES);
+    const QString fixtures =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ZIYUAN_BENCH_FIXTURES);
     QTemporaryDir dir;
     benchSearch(dir.filePath("tree"));
     out.flush();

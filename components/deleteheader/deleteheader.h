@@ -2,9 +2,10 @@
 
 #include "componentfactory.h"
 
-// The "DEVADI.DeleteHeader" component: removes headers and footers of .docx files itself and
-// of .doc files through the shared office session. While an instance lives it holds that
-// session, so an instance kept for a whole batch keeps one office process for the batch.
+// The "DEVADI.DeleteHeader" component. A document is judged by its bytes: .docx packages and
+// Rich Text are edited here, Word 97-2003 and HTML documents through the shared office
+// session, and each is saved back in its own format under its own name. While an instance
+// lives it holds that session, so an instance kept for a whole batch keeps one office.
 class DeleteHeader final : public DeleteHeaderComponent
 {
 public:
@@ -14,12 +15,13 @@ public:
     DeleteHeader& operator=(const DeleteHeader&) = delete;
 
     bool WORDRemoveHeadersFooters(const QString& path, const QString& accessString) override;
-
-    // Why the last call answered false (empty after a success); for diagnostics only.
-    QString lastError() const { return m_lastError; }
+    QString lastError() const override { return m_lastError; }
 
 private:
     bool fail(const QString& reason);
+    // Writes the stripped document to result; false with m_lastError set, or with an empty
+    // m_lastError when there was nothing to remove.
+    bool produce(const QString& target, const QString& workFolder, const QString& result);
 
     QString m_lastError;
 };

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "app/sessionrecovery.h"
 #include "core/download/downloadengine.h"
 #include "gui/cover/coverwindow.h"
+
+#include <QPointer>
+#include <memory>
+
+class BrowserDownloads;
 
 // The composition root: one download engine for the whole run, the windows that bind to
 // it (registered by key), and the rule that shows the download window when harvesting
@@ -14,6 +20,9 @@ public:
 
     // Shows the cover: the program's first window.
     void start();
+    // Another start of the program asked for this copy: the cover when it is shown, else
+    // the window used last, comes to the front.
+    void bringToFront();
 
     DownloadEngine& engine() { return m_engine; }
     CoverWindow& cover() { return m_cover; }
@@ -22,6 +31,10 @@ private:
     void registerWindows();
 
     DownloadEngine m_engine;
+    // Keeps the engine's list and the search window's list across a crash.
+    SessionRecovery m_sessions{m_engine};
     // The cover reads the machine's facts when it loads, before any work window opens.
     CoverWindow m_cover;
+    std::unique_ptr<BrowserDownloads> m_browserDownloads;
+    QPointer<QWidget> m_lastWindow;
 };

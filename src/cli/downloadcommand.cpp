@@ -4,6 +4,7 @@
 #include "cli/netscapecookies.h"
 #include "core/download/candidateaddresses.h"
 #include "core/download/downloadengine.h"
+#include "core/download/sessionstore.h"
 #include "core/files/fileutils.h"
 #include "core/files/savednaming.h"
 #include "core/net/proxytext.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QNetworkCookieJar>
 #include <QTextStream>
@@ -37,8 +39,44 @@ struct Options
     QString proxyPort;
     QString referer;
     QString cookiesFile;
+    QString sessionFile;
+    QStringList inputFiles;
     QStringList addresses;
 };
+
+QString checkAddress(const QString& address)
+{
+    const QUrl url(CandidateAddresses::firstCandidate(address));
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return QStringLiteral("不是 http/https 地址: ") + address;
+    return {};
+}
+
+// Addresses one per line ("-": standard input); blank lines and lines starting with "#"
+// are skipped, as download tools' input lists have them.
+QString readInput(const QString& path, QStringList& addresses)
+{
+    QFile file;
+    const bool opened = path == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(path), file.open(QIODevice::ReadOnly));
+    if (!opened || QFileInfo(path).isDir())
+        return QStringLiteral("无法读取地址文件: ") + path;
+    int lineNumber = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        ++lineNumber;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (const QString error = checkAddress(line); !error.isEmpty())
+            return QStringLiteral("%1:%2: %3").arg(path).arg(lineNumber).arg(error);
+        addresses << line;
+    }
+    if (file.error() != QFileDevice::NoError)
+        return QStringLiteral("无法读取地址文件: ") + path;
+    return {};
+}
 
 // Parses the arguments; an empty error means they are good.
 QString parse(const QStringList& arguments, Options& options)
@@ -90,18 +128,27 @@ QString parse(const QStringList& arguments, Options& options)
             options.referer = value;
         } else if (word == QLatin1String("--cookies")) {
             options.cookiesFile = value;
+        } else if (word == QLatin1String("--session")) {
+            if (value.isEmpty())
+                return QStringLiteral("--session 不能为空");
+            options.sessionFile = value;
+        } else if (word == QLatin1String("--input")) {
+            options.inputFiles << value;
         } else {
             return QStringLiteral("未知选项: ") + word;
         }
     }
-    if (options.addresses.isEmpty())
-        return QStringLiteral("没有给出下载地址");
     for (const QString& address : std::as_const(options.addresses)) {
-        const QUrl url(CandidateAddresses::firstCandidate(address));
-        if (!url.isValid() || url.host().isEmpty() ||
-            (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-            return QStringLiteral("不是 http/https 地址: ") + address;
+        if (const QString error = checkAddress(address); !error.isEmpty())
+            return error;
     }
+    for (const QString& input : std::as_const(options.inputFiles)) {
+        if (const QString error = readInput(input, options.addresses); !error.isEmpty())
+            return error;
+    }
+    // A session alone continues what it holds.
+    if (options.addresses.isEmpty() && options.sessionFile.isEmpty())
+        return QStringLiteral("没有给出下载地址");
     return {};
 }
 
@@ -167,9 +214,12 @@ QString usage()
 {
     return QStringLiteral(
         "  download [--method 1|2] [--threads N] [--folder DIR] [--rule 跳过|覆盖|重命名]\n"
-        "           [--max-mb N] [--proxy [USER:PASS@]HOST:PORT] [--referer URL] [--cookies FILE] "
-        "ADDRESS...\n"
-        "               下载给出的地址（候选地址用 | 连接），每行输出：文件名 状态 大小 百分比\n");
+        "           [--max-mb N] [--proxy [USER:PASS@]HOST:PORT] [--referer URL] [--cookies FILE]\n"
+        "           [--input FILE|-] [--session FILE] [ADDRESS...]\n"
+        "               下载给出的地址（候选地址用 | 连接），每行输出：文件名 状态 大小 百分比\n"
+        "               --input 从文件（- 为标准输入）逐行读取地址；--session "
+        "把列表保存在会话文件中，\n"
+        "               程序中断后只给 --session 再运行即可继续\n");
 }
 
 int run(const QStringList& arguments)
@@ -220,10 +270,22 @@ int run(const QStringList& arguments)
     chosen.duplicateRule = options.rule.value_or(SavedNaming::loadStoredRule());
     downloads.setOptions(chosen);
 
+    // The session's rows come first; addresses it holds already are not added again.
+    DownloadSessionStore session(list);
+    if (!options.sessionFile.isEmpty()) {
+        const RowStore::Status status = session.open(options.sessionFile);
+        if (status != RowStore::Status::Ready)
+            err << session.message() << '\n';
+        if (!session.isOpen())
+            return 1; // never two copies on one session: they would fetch the same files
+        session.restore(true);
+    }
     for (const QString& address : std::as_const(options.addresses)) {
         const auto [name, type] = nameAndType(address);
         list.add(address, name, type, options.folder, options.referer);
     }
+    // The rows are in the file before the first transfer starts.
+    session.flush();
 
     QEventLoop loop;
     // Ctrl-C and SIGTERM stop the transfers in order: no partial file stays behind.
@@ -259,6 +321,7 @@ int run(const QStringList& arguments)
     watch.start();
     loop.exec();
     scheduler.stopAllDownloads();
+    session.close(false);
 
     bool allCompleted = true;
     for (const DownloadItem& item : list.items()) {

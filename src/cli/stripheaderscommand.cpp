@@ -10,7 +10,8 @@ namespace StripHeadersCommand {
 QString usageLine()
 {
     return QStringLiteral(
-        "  strip-headers 文件...  删除DOC/DOCX文件的页眉页脚（每行：路径、制表符、结果）\n");
+        "  strip-headers 文件...  "
+        "删除DOC/DOCX文件的页眉页脚（每行：路径、制表符、结果[、制表符、原因]）\n");
 }
 
 int run(const QStringList& arguments)
@@ -44,16 +45,25 @@ int run(const QStringList& arguments)
     const auto keeper =
         ComponentFactory::create(QString::fromLatin1(ComponentFactory::kDeleteHeaderId));
     bool allOk = true;
+    int failed = 0;
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (files.size() > 1) {
             err << QStringLiteral("[%1/%2] ").arg(i + 1).arg(files.size()) << files[i] << '\n';
             err.flush();
         }
-        const bool ok = HeaderRemoval::removeFromFile(files[i]).value_or(false);
+        const HeaderRemoval::FileResult result = HeaderRemoval::removeFromFile(files[i]);
+        const bool ok = result.succeeded();
         allOk = allOk && ok;
-        out << files[i] << '\t' << (ok ? QStringLiteral("删除成功") : QStringLiteral("删除失败"))
-            << '\n';
+        failed += ok ? 0 : 1;
+        out << files[i] << '\t' << (ok ? QStringLiteral("删除成功") : QStringLiteral("删除失败"));
+        if (!ok && !result.reason.isEmpty())
+            out << '\t' << result.reason;
+        out << '\n';
         out.flush();
+    }
+    if (files.size() > 1) {
+        err << QStringLiteral("完成：成功%1个，失败%2个\n").arg(files.size() - failed).arg(failed);
+        err.flush();
     }
     return allOk ? 0 : 1;
 }

@@ -1,24 +1,15 @@
 #include "support/tinyproxyprocess.h"
 
-#include "core/base/messageloop.h"
+#include "support/loopbackport.h"
 
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
 
 QString program()
 {
     return QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 } // namespace
@@ -41,7 +32,7 @@ bool TinyproxyProcess::start(const QByteArray& login)
 {
     if (!isInstalled() || !m_dir.isValid())
         return false;
-    m_port = freePort();
+    m_port = LoopbackPort::free();
     QFile config(m_dir.filePath(QStringLiteral("tinyproxy.conf")));
     if (!config.open(QIODevice::WriteOnly))
         return false;
@@ -55,14 +46,7 @@ bool TinyproxyProcess::start(const QByteArray& login)
     m_process.start(program(), {QStringLiteral("-d"), QStringLiteral("-c"), config.fileName()});
     if (!m_process.waitForStarted(5000))
         return false;
-    const quint16 port = m_port;
-    return MessageLoop::waitFor(
-        [port] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port);
-            return probe.waitForConnected(200);
-        },
-        10000);
+    return LoopbackPort::waitUntilAccepting(m_port, 10000);
 }
 
 QByteArray TinyproxyProcess::log() const

@@ -45,13 +45,26 @@ int DownloadList::add(const QString& addresses, const QString& name, const QStri
     item.folder = folder.isEmpty() ? m_defaultFolder : folder;
     item.referer = referer;
     item.state = DownloadState::Waiting;
+    return append(item);
+}
+
+int DownloadList::addRestored(const DownloadItem& item)
+{
+    if (item.addresses.isEmpty() || m_keys.contains(item.addresses))
+        return 0;
+    return append(item);
+}
+
+int DownloadList::append(const DownloadItem& item)
+{
     const int row = count();
     beginInsertRows({}, row, row);
     m_items.append(item);
     const int id = m_nextId++;
     m_ids.append(id);
-    m_keys.insert(addresses);
+    m_keys.insert(item.addresses);
     endInsertRows();
+    emit rowAdded(id);
     return id;
 }
 
@@ -232,13 +245,17 @@ bool DownloadList::setAddresses(int position, const QString& value)
     m_keys.remove(row->addresses);
     m_keys.insert(value);
     row->addresses = value;
+    emit rowChanged(idAt(position));
     return true;
 }
 
 void DownloadList::setReferer(int position, const QString& value)
 {
-    if (DownloadItem* row = at(position))
-        row->referer = value;
+    DownloadItem* row = at(position);
+    if (!row || row->referer == value)
+        return;
+    row->referer = value;
+    emit rowChanged(idAt(position));
 }
 
 void DownloadList::setState(int position, DownloadState value)
@@ -264,6 +281,7 @@ void DownloadList::clearProgressTexts(int position)
 void DownloadList::changed(int position, Column first, Column last)
 {
     emit dataChanged(index(position - 1, first), index(position - 1, last));
+    emit rowChanged(idAt(position));
 }
 
 void DownloadList::removeAt(int position)
@@ -271,11 +289,13 @@ void DownloadList::removeAt(int position)
     if (!isValidPosition(position))
         return;
     const int row = position - 1;
+    const int id = m_ids[row];
     beginRemoveRows({}, row, row);
     m_keys.remove(m_items[row].addresses);
     m_items.removeAt(row);
     m_ids.removeAt(row);
     endRemoveRows();
+    emit rowRemoved(id);
 }
 
 void DownloadList::clear()
@@ -285,6 +305,7 @@ void DownloadList::clear()
     m_ids.clear();
     m_keys.clear();
     endResetModel();
+    emit rowsCleared();
 }
 
 void DownloadList::move(int from, int to)

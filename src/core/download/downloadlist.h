@@ -31,6 +31,9 @@ public:
     // legal file name; an empty folder takes the default folder. The new row's id, or 0.
     int add(const QString& addresses, const QString& name, const QString& type,
             const QString& folder, const QString& referer);
+    // Puts back a row kept from an earlier run with all its fields (its key must be free);
+    // the new row's id, or 0.
+    int addRestored(const DownloadItem& item);
     // Folder of rows added without one (the engine keeps it at its save folder option).
     void setDefaultFolder(const QString& folder) { m_defaultFolder = folder; }
 
@@ -99,7 +102,15 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // Every change of the rows by id, for whoever keeps them elsewhere (the session file).
+    void rowAdded(int id);
+    void rowChanged(int id);
+    void rowRemoved(int id);
+    void rowsCleared();
+
 private:
+    int append(const DownloadItem& item);
     DownloadItem* at(int position);
     // The row at a position, or an empty one; getters read through it without a copy.
     const DownloadItem& row(int position) const;

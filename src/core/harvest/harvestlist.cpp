@@ -22,6 +22,7 @@ bool HarvestList::addEntry(const QString& title, const QString& address, const Q
     m_rows.push_back(std::move(entry));
     m_rowOfKey.insert(address, row);
     endInsertRows();
+    emit entryAdded(address);
     return true;
 }
 
@@ -38,6 +39,7 @@ void HarvestList::updateField(int row, QString ResourceEntry::*field, Column col
     m_rows[size_t(row)].*field = value;
     const QModelIndex cell = index(row, column);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
+    emit entryChanged(m_rows[size_t(row)].address);
 }
 
 void HarvestList::setState(int row, const QString& state)
@@ -79,9 +81,11 @@ void HarvestList::removeRowList(QList<int> rows)
         const int row = *it;
         if (row < 0 || row >= count())
             continue;
+        const QString address = m_rows[size_t(row)].address;
         beginRemoveRows(QModelIndex(), row, row);
         m_rows.erase(m_rows.begin() + row);
         endRemoveRows();
+        emit entryRemoved(address);
     }
     rebuildKeys();
 }
@@ -103,6 +107,7 @@ void HarvestList::clear()
     m_rows.clear();
     m_rowOfKey.clear();
     endResetModel();
+    emit entriesCleared();
 }
 
 void HarvestList::rebuildKeys()

@@ -61,6 +61,13 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+signals:
+    // Every change of the rows by their key, for whoever keeps them elsewhere (the list file).
+    void entryAdded(const QString& address);
+    void entryChanged(const QString& address);
+    void entryRemoved(const QString& address);
+    void entriesCleared();
+
 private:
     void updateField(int row, QString ResourceEntry::*field, Column column, const QString& value);
     void rebuildKeys();

@@ -12,8 +12,7 @@ namespace {
 // File names compare without regard to case: the actual name in the folder, or the given one.
 QString findInFolder(const QString& folder, const QString& name)
 {
-    const QStringList hits =
-        QDir(folder).entryList({name}, QDir::Files | QDir::Hidden);
+    const QStringList hits = QDir(folder).entryList({name}, QDir::Files | QDir::Hidden);
     return folder + (hits.isEmpty() ? name : hits.first());
 }
 } // namespace
@@ -29,9 +28,9 @@ bool registerComponent(const QString& folder)
     const QString typeLibrary = findInFolder(dir, QStringLiteral("DeleteHeader.tlb"));
     if (FileUtils::fileExists(typeLibrary))
         QFile::remove(typeLibrary);
-    QProcess::startDetached(tool, {findInFolder(dir, QStringLiteral("DeleteHeader.dll")),
-                                   QStringLiteral("/tlb:"), typeLibrary,
-                                   QStringLiteral("/codebase")});
+    QProcess::startDetached(tool,
+                            {findInFolder(dir, QStringLiteral("DeleteHeader.dll")),
+                             QStringLiteral("/tlb:"), typeLibrary, QStringLiteral("/codebase")});
     return FileUtils::fileExists(typeLibrary);
 }
 

@@ -8,9 +8,10 @@
 
 class WordFileList;
 
-// Has the header/footer component strip the listed documents, row by row. Each file gets a
-// fresh component instance; one more instance is held for the whole batch so that the
-// office process behind .doc files serves the batch instead of starting per file.
+// Has the header/footer component strip the listed documents, row by row. The component
+// works on a worker thread of its own while the window's loop keeps turning, so the window
+// stays responsive; one instance is held there for the whole batch so that the office
+// process behind .doc files serves the batch instead of starting per file.
 class HeaderRemoval final : public QObject
 {
     Q_OBJECT
@@ -19,22 +20,28 @@ class HeaderRemoval final : public QObject
 public:
     enum class Pick { Selected, All };
 
+    // What the component said about one file: its answer (nothing when it could not be
+    // created or its call failed with an error) and, after a false answer, why.
+    struct FileResult
+    {
+        std::optional<bool> answer;
+        QString reason;
+        bool succeeded() const { return answer.value_or(false); }
+    };
+
     explicit HeaderRemoval(WordFileList& list, QObject* parent = nullptr);
 
     // Runs over the rows present at the start; isSelected is asked for each row under
-    // Pick::Selected when that row's turn comes. Pending events are let through around
-    // each file, so stop() can be called while it runs; the current file finishes.
+    // Pick::Selected when that row's turn comes. Pending events are let through while each
+    // file is processed, so stop() can be called while it runs; the current file finishes.
     void run(Pick pick, const std::function<bool(int row)>& isSelected = {});
     void stop() { m_stopRequested = true; }
     bool isRunning() const { return m_running; }
 
-    // Strips one row's file and shows "删除成功" or "删除失败" in it. A component that
-    // cannot be created or fails with an error counts as "删除失败".
-    void removeFromRow(int row);
-
-    // One file outside the list: true or false as the component answers, nullopt when the
-    // component cannot be created or its call fails with an error.
-    static std::optional<bool> removeFromFile(const QString& path);
+    // One file outside the list, on the calling thread.
+    static FileResult removeFromFile(const QString& path);
+    // The same on the worker thread, letting events through until it is done.
+    static FileResult removeFromFileInBackground(const QString& path);
 
     // The access string handed to the component (a build setting).
     static QString accessString();
@@ -46,8 +53,14 @@ signals:
     void rowStarted(int row);
     // The first processed row is done (the window fits its columns).
     void firstRowDone();
+    // A row failed; reason says why in a few words.
+    void rowFailed(int row, const QString& reason);
+    // The batch has ended (finished or stopped) with these counts.
+    void finished(int succeeded, int failed);
 
 private:
+    void markRow(int row, const FileResult& result);
+
     WordFileList& m_list;
     bool m_stopRequested = false;
     bool m_running = false;

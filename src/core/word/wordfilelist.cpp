@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-WordFileList::WordFileList(QObject* parent) : QAbstractTableModel(parent) {}
+WordFileList::WordFileList(QObject* parent) : QAbstractTableModel(parent)
+{
+}
 
 int WordFileList::addFiles(const QList<FoundFile>& files)
 {
@@ -11,7 +13,7 @@ int WordFileList::addFiles(const QList<FoundFile>& files)
         if (m_rowOfPath.contains(file.path))
             continue;
         m_rowOfPath.insert(file.path, int(m_rows.size() + fresh.size()));
-        fresh.append({file, {}});
+        fresh.append({file, {}, {}});
     }
     if (fresh.isEmpty())
         return 0;
@@ -31,12 +33,18 @@ QString WordFileList::status(int row) const
     return row >= 0 && row < m_rows.size() ? m_rows[row].status : QString();
 }
 
-void WordFileList::setStatus(int row, const QString& status)
+QString WordFileList::failureReason(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows[row].failureReason : QString();
+}
+
+void WordFileList::setStatus(int row, const QString& status, const QString& failureReason)
 {
     if (row < 0 || row >= m_rows.size())
         return;
     m_rows[row].status = status;
-    emit dataChanged(index(row, StatusColumn), index(row, StatusColumn));
+    m_rows[row].failureReason = failureReason;
+    emit dataChanged(index(row, StatusColumn), index(row, ColumnCount - 1));
 }
 
 void WordFileList::removeRowsAt(QList<int> rows)
@@ -95,6 +103,7 @@ QVariant WordFileList::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
+        return row.failureReason.isEmpty() ? row.file.path : row.failureReason;
     case PathRole:
         return row.file.path;
     case IconKeyRole:

@@ -24,8 +24,11 @@ public:
     int addFiles(const QList<FoundFile>& files);
     bool contains(const QString& path) const { return m_rowOfPath.contains(path); }
     QString path(int row) const;
+    int rowOf(const QString& path) const { return m_rowOfPath.value(path, -1); }
     QString status(int row) const;
-    void setStatus(int row, const QString& status);
+    // The reason of a failed row is its tooltip (otherwise the tooltip is the path).
+    QString failureReason(int row) const;
+    void setStatus(int row, const QString& status, const QString& failureReason = {});
     void removeRowsAt(QList<int> rows);
     void clear();
 
@@ -39,6 +42,7 @@ private:
     {
         FoundFile file;
         QString status;
+        QString failureReason;
     };
     void reindex();
 

@@ -40,7 +40,9 @@ bool matchesPatterns(const QString& fileName, const QStringList& patterns)
 }
 } // namespace
 
-WordFileSearch::WordFileSearch(QObject* parent) : QObject(parent) {}
+WordFileSearch::WordFileSearch(QObject* parent) : QObject(parent)
+{
+}
 
 bool WordFileSearch::matchesFilter(const QString& fileName, const QString& filter)
 {
@@ -76,7 +78,8 @@ WordFileSearch::Result WordFileSearch::run(const QString& folder, bool includeSu
     m_patterns = extensionPatterns(QString::fromLatin1(kFilter));
     m_result = {};
     QString start = folder;
-    while (start.size() > 1 && (start.endsWith(QLatin1Char('/')) || start.endsWith(QLatin1Char('\\'))))
+    while (start.size() > 1 &&
+           (start.endsWith(QLatin1Char('/')) || start.endsWith(QLatin1Char('\\'))))
         start.chop(1);
     start.replace(QLatin1Char('\\'), QLatin1Char('/'));
     emit statusText(start);

@@ -28,6 +28,8 @@ public:
     SystemFacts& systemFacts() { return m_systemFacts; }
     // The check this cover starts; it keeps the newest version it found.
     const UpdateCheck& updateCheck() const { return *m_updateCheck; }
+    // Opens one of the three work windows in the cover's place.
+    void openWorkWindow(WindowKey key);
 
 public slots:
     // Arms the start-up timer again, so the update check runs once more (the about box
@@ -44,7 +46,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void openWorkWindow(WindowKey key);
     void showNewerVersion(const QString& version);
     void runExitSequence();
 

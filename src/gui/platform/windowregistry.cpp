@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHash>
+#include <QList>
 
 namespace {
 
@@ -10,6 +11,12 @@ QHash<WindowKey, WindowRegistry::Factory>& factories()
 {
     static QHash<WindowKey, WindowRegistry::Factory> table;
     return table;
+}
+
+QList<std::function<void(WindowKey)>>& unloadListeners()
+{
+    static QList<std::function<void(WindowKey)>> listeners;
+    return listeners;
 }
 
 std::function<void()>& returnRule()
@@ -112,12 +119,19 @@ void open(WindowKey key, bool modal)
 
 void workWindowClosed(WindowKey closing)
 {
+    for (const auto& listener : std::as_const(unloadListeners()))
+        listener(closing);
     for (const WindowKey key : {WindowKey::Search, WindowKey::Download, WindowKey::WordTool}) {
         if (key != closing && isLoaded(key))
             return;
     }
     if (returnRule())
         returnRule()();
+}
+
+void addUnloadListener(std::function<void(WindowKey)> listener)
+{
+    unloadListeners().append(std::move(listener));
 }
 
 void setReturnRule(std::function<void()> rule)

@@ -46,6 +46,8 @@ void open(WindowKey key, bool modal = false);
 // The three work windows (search, download, Word tool) end their unload with this: the
 // return rule registered by the cover runs when neither of the other two is loaded.
 void workWindowClosed(WindowKey closing);
+// Told the key of every work window whose unload was accepted, before the return rule.
+void addUnloadListener(std::function<void(WindowKey)> listener);
 void setReturnRule(std::function<void()> rule);
 
 } // namespace WindowRegistry

@@ -5,7 +5,9 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 
-WordFileIconModel::WordFileIconModel(QObject* parent) : QIdentityProxyModel(parent) {}
+WordFileIconModel::WordFileIconModel(QObject* parent) : QIdentityProxyModel(parent)
+{
+}
 
 QVariant WordFileIconModel::data(const QModelIndex& index, int role) const
 {

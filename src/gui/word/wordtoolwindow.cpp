@@ -1,23 +1,24 @@
 #include "gui/word/wordtoolwindow.h"
 
-#include "core/word/componentregistration.h"
-#include "core/word/headerremoval.h"
-#include "core/word/wordfilelist.h"
-#include "core/word/wordfilesearch.h"
-#include "gui/word/wordfileiconmodel.h"
 #include "core/base/appconfig.h"
 #include "core/base/clock.h"
-#include "gui/platform/windowregistry.h"
+#include "core/base/desktop.h"
 #include "core/base/messageloop.h"
 #include "core/base/prompter.h"
 #include "core/base/userpaths.h"
 #include "core/files/fileutils.h"
+#include "core/word/componentregistration.h"
+#include "core/word/headerremoval.h"
+#include "core/word/wordfilelist.h"
+#include "core/word/wordfilesearch.h"
 #include "gui/platform/listviewhelpers.h"
-#include "core/base/desktop.h"
+#include "gui/platform/windowregistry.h"
+#include "gui/word/wordfileiconmodel.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -103,10 +104,9 @@ void WordToolWindow::buildControls()
     commandRow->addWidget(m_countLabel);
     layout->addLayout(commandRow);
 
-    m_requirementLabel = new QLabel(
-        QStringLiteral("（请确保电脑安装了Framework4.0及MS WORD "
-                       "2007或者以上版本，否则可能运行不正常！）"),
-        central);
+    m_requirementLabel = new QLabel(QStringLiteral("（请确保电脑安装了Framework4.0及MS WORD "
+                                                   "2007或者以上版本，否则可能运行不正常！）"),
+                                    central);
     m_requirementLabel->setObjectName(QStringLiteral("requirementLabel"));
     m_requirementLabel->setStyleSheet(QStringLiteral("color: red;"));
     m_requirementLabel->setWordWrap(true);
@@ -181,9 +181,8 @@ void WordToolWindow::buildControls()
     });
 
     connect(m_search, &WordFileSearch::statusText, m_statusText, &QLabel::setText);
-    connect(m_search, &WordFileSearch::progressRange, this, [this](int maximum) {
-        m_progressBar->setRange(0, maximum);
-    });
+    connect(m_search, &WordFileSearch::progressRange, this,
+            [this](int maximum) { m_progressBar->setRange(0, maximum); });
     connect(m_search, &WordFileSearch::progressValue, m_progressBar, &QProgressBar::setValue);
     connect(m_search, &WordFileSearch::scanFailed, this,
             [](const QString& description) { Prompt::plain(description); });
@@ -191,6 +190,14 @@ void WordToolWindow::buildControls()
     connect(m_removal, &HeaderRemoval::progressRange, m_progressBar, &QProgressBar::setRange);
     connect(m_removal, &HeaderRemoval::progressValue, m_progressBar, &QProgressBar::setValue);
     connect(m_removal, &HeaderRemoval::firstRowDone, this, &WordToolWindow::fitColumns);
+    connect(m_removal, &HeaderRemoval::rowFailed, this, [this](int row, const QString& reason) {
+        m_statusText->setText(QFileInfo(m_files->path(row)).fileName() + QStringLiteral("：") +
+                              reason);
+    });
+    connect(m_removal, &HeaderRemoval::finished, this, [this](int succeeded, int failed) {
+        m_statusText->setText(
+            QStringLiteral("完成：成功%1个，失败%2个").arg(succeeded).arg(failed));
+    });
     connect(m_removal, &HeaderRemoval::rowStarted, this, [this](int row) {
         if (m_showCurrentAction->isChecked())
             m_list->scrollTo(m_iconModel->index(row, 0));
@@ -218,7 +225,8 @@ void WordToolWindow::buildMenus()
     QMenu* stripMenu = listMenu->addMenu(QStringLiteral("删除页眉页脚"));
     QAction* stripSelected =
         addItem(stripMenu, QStringLiteral("选中项"), QStringLiteral("stripSelectedAction"));
-    QAction* stripAll = addItem(stripMenu, QStringLiteral("全部"), QStringLiteral("stripAllAction"));
+    QAction* stripAll =
+        addItem(stripMenu, QStringLiteral("全部"), QStringLiteral("stripAllAction"));
     connect(removeSelected, &QAction::triggered, this, [this] { removeRows(true); });
     connect(removeAll, &QAction::triggered, this, [this] { removeRows(false); });
     connect(stripSelected, &QAction::triggered, this, [this] { runRemoval(true); });
@@ -233,8 +241,8 @@ void WordToolWindow::buildMenus()
     toolsMenu->setObjectName(QStringLiteral("toolsMenu"));
     connect(addItem(toolsMenu, QStringLiteral("设置"), QStringLiteral("optionsAction")),
             &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::Options, true); });
-    m_showCurrentAction =
-        addItem(toolsMenu, QStringLiteral("显示列表当前操作项"), QStringLiteral("showCurrentAction"));
+    m_showCurrentAction = addItem(toolsMenu, QStringLiteral("显示列表当前操作项"),
+                                  QStringLiteral("showCurrentAction"));
     m_showCurrentAction->setCheckable(true);
 
     using Page = AppConfig::VendorPage;
@@ -243,18 +251,24 @@ void WordToolWindow::buildMenus()
     connect(addItem(helpMenu, QStringLiteral("关于"), QStringLiteral("aboutAction")),
             &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::About, true); });
     helpMenu->addSeparator();
-    connect(addItem(helpMenu, QStringLiteral("软件权限设置方法"), QStringLiteral("permissionsAction")),
-            &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::PermissionHint, true); });
-    connect(addItem(helpMenu, QStringLiteral("微软组件安装方法"), QStringLiteral("componentsAction")),
-            &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::ComponentHint, true); });
+    connect(
+        addItem(helpMenu, QStringLiteral("软件权限设置方法"), QStringLiteral("permissionsAction")),
+        &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::PermissionHint, true); });
+    connect(
+        addItem(helpMenu, QStringLiteral("微软组件安装方法"), QStringLiteral("componentsAction")),
+        &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::ComponentHint, true); });
     helpMenu->addSeparator();
-    connect(addItem(helpMenu, QStringLiteral("软件介绍及最新版本"), QStringLiteral("programPageAction")),
-            &QAction::triggered, this, [] { Shell::openUrl(AppConfig::vendorPage(Page::Program), true); });
+    connect(addItem(helpMenu, QStringLiteral("软件介绍及最新版本"),
+                    QStringLiteral("programPageAction")),
+            &QAction::triggered, this,
+            [] { Shell::openUrl(AppConfig::vendorPage(Page::Program), true); });
     QMenu* authorMenu = helpMenu->addMenu(QStringLiteral("作者网站"));
     connect(addItem(authorMenu, QStringLiteral("澄岚软件"), QStringLiteral("home1Action")),
-            &QAction::triggered, this, [] { Shell::openUrl(AppConfig::vendorPage(Page::Home1), true); });
+            &QAction::triggered, this,
+            [] { Shell::openUrl(AppConfig::vendorPage(Page::Home1), true); });
     connect(addItem(authorMenu, QStringLiteral("朔禾软件"), QStringLiteral("home2Action")),
-            &QAction::triggered, this, [] { Shell::openUrl(AppConfig::vendorPage(Page::Home2), true); });
+            &QAction::triggered, this,
+            [] { Shell::openUrl(AppConfig::vendorPage(Page::Home2), true); });
 }
 
 void WordToolWindow::chooseFolder()
@@ -265,16 +279,21 @@ void WordToolWindow::chooseFolder()
 
 bool WordToolWindow::isBusy() const
 {
-    return m_search->isRunning() || m_removal->isRunning();
+    return m_search->isRunning() || m_removal->isRunning() || m_singleFileRunning;
 }
 
-void WordToolWindow::setBusy(bool busy)
+void WordToolWindow::setBusy(bool busy, bool searching)
 {
-    // While a loop lets events through, nothing may start a second loop or change the rows.
+    // While a loop lets events through, nothing may start a second loop or change the rows;
+    // only the search button stays, as "停止搜索", while a search runs.
     for (QAction* action : std::as_const(m_listActions))
         action->setEnabled(!busy);
     m_singleFileButton->setEnabled(!busy);
-    m_searchButton->setEnabled(!busy || m_search->isRunning());
+    m_searchButton->setEnabled(!busy || searching);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void WordToolWindow::showProgressPanel(const QString& text)
@@ -319,7 +338,7 @@ void WordToolWindow::search()
     const double start = Clock::instance().secondsSinceMidnight();
     m_searchButton->setText(QStringLiteral("停止搜索"));
     m_searchButton->setStyleSheet(QStringLiteral("background-color: yellow;"));
-    setBusy(true);
+    setBusy(true, true);
     MessageLoop::turn(0);
 
     const WordFileSearch::Result result = m_search->run(folder, m_subfoldersCheck->isChecked());
@@ -361,11 +380,14 @@ void WordToolWindow::runRemoval(bool selectedOnly)
         return;
     showProgressPanel(QStringLiteral("正在删除页眉页脚..."));
     setBusy(true);
+    // The first row's "正在删除" must not show as "…" while the columns are not yet fitted.
+    const int statusWidth = m_list->fontMetrics().horizontalAdvance(QStringLiteral("正在删除")) +
+                            qMax(m_list->iconSize().width(), 16) + 24;
+    if (m_list->header()->sectionSize(WordFileList::StatusColumn) < statusWidth)
+        m_list->header()->resizeSection(WordFileList::StatusColumn, statusWidth);
     QItemSelectionModel* selection = m_list->selectionModel();
     m_removal->run(selectedOnly ? HeaderRemoval::Pick::Selected : HeaderRemoval::Pick::All,
-                   [this, selection](int row) {
-                       return selection->isRowSelected(row, {});
-                   });
+                   [selection](int row) { return selection->isRowSelected(row, {}); });
     hideProgressPanel();
     fitColumns();
     setBusy(false);
@@ -374,17 +396,29 @@ void WordToolWindow::runRemoval(bool selectedOnly)
 
 void WordToolWindow::removeSingleFile()
 {
+    if (isBusy())
+        return;
     m_singleFileButton->setEnabled(false);
     const QString path = Prompter::instance().openFileName(
         {}, {}, QStringLiteral("*.doc;*.docx (*.doc *.docx *.DOC *.DOCX)"));
     if (!path.isEmpty()) {
+        m_singleFileRunning = true;
+        setBusy(true);
+        const HeaderRemoval::FileResult result = HeaderRemoval::removeFromFileInBackground(path);
+        m_singleFileRunning = false;
+        setBusy(false);
         // A component that cannot be created ends the command without a message.
-        if (const std::optional<bool> ok = HeaderRemoval::removeFromFile(path)) {
-            if (*ok)
+        if (result.answer) {
+            if (*result.answer) {
                 Prompt::info(QStringLiteral("删除页眉页脚成功！"));
-            else
-                Prompt::error(QStringLiteral("删除失败"));
+            } else {
+                m_statusText->setText(result.reason);
+                Prompt::error(result.reason.isEmpty()
+                                  ? QStringLiteral("删除失败")
+                                  : QStringLiteral("删除失败：") + result.reason);
+            }
         }
+        finishPendingClose();
     }
     m_singleFileButton->setEnabled(!isBusy());
 }

@@ -47,7 +47,7 @@ private:
     void hideProgressPanel();
     void fitColumns();
     void updateCount();
-    void setBusy(bool busy);
+    void setBusy(bool busy, bool searching = false);
     bool isBusy() const;
     void finishPendingClose();
     QList<int> selectedRows() const;
@@ -74,4 +74,5 @@ private:
     QAction* m_showCurrentAction = nullptr;
     QList<QAction*> m_listActions; // the entries a running search or batch must not start
     bool m_closePending = false;
+    bool m_singleFileRunning = false;
 };

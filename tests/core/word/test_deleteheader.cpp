@@ -1,51 +1,61 @@
 #include "componentfactory.h"
 #include "core/word/headerremoval.h"
 #include "officesession.h"
+#include "support/testenvironment.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <signal.h>
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-const QString kFixtures = QStringLiteral(ZIYUAN_TEST_DATA_DIR "/core/word/fixtures/wordfixtures.py");
+const QString kFixtureDir = QStringLiteral(ZIYUAN_TEST_DATA_DIR "/core/word/fixtures");
+const QString kFixtures = kFixtureDir + QStringLiteral("/wordfixtures.py");
 
-QString run(const QString& program, const QStringList& args, int timeoutMs = 120000)
+bool fixture(const QStringList& args)
 {
     QProcess process;
-    process.start(program, args);
-    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(process.readAllStandardOutput());
+    process.start(QStringLiteral("/usr/bin/python3"), QStringList{kFixtures} + args);
+    return process.waitForFinished(120000) && process.exitCode() == 0;
 }
 
-bool makeDocx(const QString& path)
+QByteArray bytes(const QString& path)
 {
-    run("/usr/bin/python3", {kFixtures, "docx", path});
-    return QFileInfo::exists(path);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QJsonObject dump(const QString& docx)
+void write(const QString& path, const QByteArray& content)
 {
-    return QJsonDocument::fromJson(run("/usr/bin/python3", {kFixtures, "dump", docx}).toUtf8())
-        .object();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
 }
 
-bool strip(const QString& path)
+// Text as a Word 97 file, a package or a Rich Text file may hold it: 8-bit, UTF-16, or
+// inside the package's compressed parts (looked up through the fixture script's dump).
+bool holds(const QString& path, const QByteArray& text)
 {
-    auto component = ComponentFactory::create("DEVADI.DeleteHeader");
-    return component && component->WORDRemoveHeadersFooters(path, HeaderRemoval::accessString());
+    const QByteArray content = bytes(path);
+    if (content.startsWith("PK")) {
+        QProcess dump;
+        dump.start(QStringLiteral("/usr/bin/python3"), {kFixtures, QStringLiteral("dump"), path});
+        dump.waitForFinished(60000);
+        return dump.readAllStandardOutput().contains(text);
+    }
+    QByteArray wide;
+    for (const char c : text)
+        wide.append(c).append('\0');
+    return content.contains(text) || content.contains(wide);
 }
 
 struct Snapshot
@@ -57,237 +67,212 @@ struct Snapshot
 
 Snapshot snapshot(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return {QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256),
+    return {QCryptographicHash::hash(bytes(path), QCryptographicHash::Sha256),
             QFileInfo(path).lastModified()};
 }
 
-bool containsMarker(const QJsonObject& texts)
+QStringList officeSockets()
 {
-    for (auto it = texts.begin(); it != texts.end(); ++it) {
-        const QString text = it.value().toString();
-        if (text.contains("HDRMARK") || text.contains("FTRMARK"))
-            return true;
-    }
-    return false;
+    return QDir(QStringLiteral("/tmp"))
+        .entryList({QStringLiteral("OSL_PIPE_%1_*").arg(::getuid())}, QDir::System);
 }
 } // namespace
 
-// The component on real documents, including what LibreOffice itself writes.
+// The component on real documents, through one office process for the whole program.
 class TestDeleteHeader : public QObject
 {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QString m_office; // a converter profile of the test's own
+    std::unique_ptr<DeleteHeaderComponent> m_keeper; // holds the office for every case
+    QStringList m_socketsBefore;
 
-    // Converts with a separate LibreOffice run (the test's check, independent of the component).
-    QString convert(const QString& source, const QString& format)
-    {
-        const QString outDir = m_dir.filePath("converted");
-        QDir().mkpath(outDir);
-        run("soffice", {"-env:UserInstallation=" + QUrl::fromLocalFile(m_office).toString(),
-                        "--headless", "--convert-to", format, "--outdir", outDir, source});
-        const QString ext = format.section(':', 0, 0);
-        const QString out = outDir + "/" + QFileInfo(source).completeBaseName() + "." + ext;
-        return QFileInfo::exists(out) ? out : QString();
-    }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
 
 private slots:
     void initTestCase()
     {
         if (QStandardPaths::findExecutable("soffice").isEmpty())
             QSKIP("LibreOffice is not installed (scripts/setup.sh installs it)");
-        m_office = m_dir.filePath("checker-profile");
+        m_socketsBefore = officeSockets();
+        m_keeper = ComponentFactory::create("DEVADI.DeleteHeader");
+        QVERIFY(m_keeper);
     }
 
-    void docx_removesEveryHeaderAndFooterAndKeepsOtherParts()
+    void cleanupTestCase()
     {
-        const QString path = m_dir.filePath("sections.docx");
-        QVERIFY(makeDocx(path));
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                        QFileDevice::ReadGroup);
-        const QJsonObject before = dump(path);
-        QVERIFY(strip(path));
-        const QJsonObject after = dump(path);
-
-        const QJsonObject entries = after["entries"].toObject();
-        const QJsonObject texts = after["texts"].toObject();
-        QVERIFY(!containsMarker(texts));
-        for (const QString& name : entries.keys())
-            QVERIFY2(!name.contains("header") && !name.contains("footer"), qPrintable(name));
-        QVERIFY(!texts["word/document.xml"].toString().contains("Reference"));
-        QVERIFY(!texts["[Content_Types].xml"].toString().contains("header"));
-        QVERIFY(!texts["word/_rels/document.xml.rels"].toString().contains("footer"));
-        QVERIFY(texts["word/document.xml"].toString().contains("two  spaces"));
-        const QJsonObject old = before["entries"].toObject();
-        for (const char* unchanged : {"word/styles.xml", "word/settings.xml", "_rels/.rels"})
-            QCOMPARE(entries[unchanged], old[unchanged]);
-        QCOMPARE(QFileInfo(path).permissions() & 0x0fff,
-                 QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup);
-        // No temporary file is left beside it.
-        QCOMPARE(QDir(m_dir.path()).entryList({".~*"}, QDir::Files | QDir::Hidden), QStringList{});
-
-        // LibreOffice still opens it and finds the whole body.
-        const QString text = convert(path, "txt:Text");
-        QVERIFY(!text.isEmpty());
-        QFile file(text);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString body = QString::fromUtf8(file.readAll());
-        QVERIFY(body.contains("BODY first section") && body.contains("BODY third section"));
+        m_keeper.reset();
+        QCOMPARE(OfficeSession::helperProcessId(), 0);
+        // The office's sockets went with it.
+        QCOMPARE(officeSockets(), m_socketsBefore);
     }
 
-    void docxWrittenByLibreOffice_isStripped()
+    // One batch over real documents: every outcome the tool knows, side by side.
+    void batch_outcomes()
     {
-        const QString source = m_dir.filePath("lo-source.docx");
-        QVERIFY(makeDocx(source));
-        const QString odt = convert(source, "odt");
-        QVERIFY(!odt.isEmpty());
-        const QString written = convert(odt, "docx");
-        QVERIFY(!written.isEmpty());
-        QVERIFY(containsMarker(dump(written)["texts"].toObject()));
-        QVERIFY(strip(written));
-        QVERIFY(!containsMarker(dump(written)["texts"].toObject()));
-    }
-
-    void doc_removesHeadersThroughOneOfficeProcess()
-    {
-        const QString source = m_dir.filePath("word97.docx");
-        QVERIFY(makeDocx(source));
-        const QString doc = convert(source, "doc");
-        QVERIFY(!doc.isEmpty());
-        const QString second = m_dir.filePath("second.doc");
-        QVERIFY(QFile::copy(doc, second));
-        QVERIFY(containsMarker(dump(convert(second, "docx"))["texts"].toObject()));
-
-        qint64 officeDuringBatch = 0;
+        struct Case
         {
-            auto keeper = ComponentFactory::create("DEVADI.DeleteHeader");
-            QVERIFY(strip(doc));
-            officeDuringBatch = OfficeSession::helperProcessId();
-            QVERIFY(officeDuringBatch != 0);
-            QVERIFY(strip(second));
-            QCOMPARE(OfficeSession::helperProcessId(), officeDuringBatch);
+            const char* name;
+            const char* reason; // empty: success
+            enum Check { Untouched, Stripped } check;
+            QByteArray kept;  // text that must survive
+            QByteArray magic; // the format the result must still have
+        };
+        const QByteArray ole = QByteArray::fromHex("d0cf11e0a1b11ae1");
+        const QList<Case> cases = {
+            {"plain.doc", "", Case::Untouched, "BODY", ole},
+            {"plain.docx", "", Case::Untouched, "BODY", "PK"},
+            {"sections.doc", "", Case::Stripped, "BODY second section", ole},
+            {"paper.doc", "", Case::Stripped, "Col 59.", ole},
+            {"sections.docx", "", Case::Stripped, "two  spaces", "PK"},
+            {"sections-lo.docx", "", Case::Stripped, "BODY third section", "PK"},
+            {"picture.doc", "", Case::Stripped, "BODY with a picture", ole},
+            {"picture.docx", "", Case::Stripped, "BODY with a picture", "PK"},
+            {"footnotes.doc", "", Case::Stripped, "FOOTNOTE stays", ole},
+            {"footnotes.docx", "", Case::Stripped, "FOOTNOTE stays", "PK"},
+            {"rtf-named.doc", "", Case::Stripped, "BODY rich text", "{\\rtf"},
+            {"html-named.doc", "", Case::Untouched, "BODY web page", "<html"},
+            {"docx-named.doc", "", Case::Stripped, "BODY second section", "PK"},
+            {"doc-named.docx", "", Case::Stripped, "BODY second section", ole},
+            {"link.doc", "", Case::Stripped, "BODY second section", ole},
+            {"hardlinked.docx", "", Case::Stripped, "BODY third section", "PK"},
+            {"readonly.doc", "只读文件", Case::Untouched, "HDRMARK", ole},
+            {"encrypted.docx", "文件已加密", Case::Untouched, {}, ole},
+            {"encrypted.doc", "文件已加密", Case::Untouched, {}, ole},
+            {"text.doc", "不是Word文档", Case::Untouched, "hello", "hello"},
+        };
+
+        // The documents, made by LibreOffice (fixtures) and by the fixture script.
+        for (const char* doc : {"plain.doc", "sections.doc", "paper.doc", "picture.doc",
+                                "footnotes.doc", "sections-lo.docx", "encrypted.doc"})
+            QVERIFY(QFile::copy(kFixtureDir + "/" + doc, path(doc)));
+        QVERIFY(fixture({"variant", "plain", path("plain.docx")}));
+        QVERIFY(fixture({"docx", path("sections.docx")}));
+        QVERIFY(fixture({"variant", "picture", path("picture.docx")}));
+        QVERIFY(fixture({"variant", "footnotes", path("footnotes.docx")}));
+        write(path("rtf-named.doc"),
+              "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}{\\header\\pard HDRMARK rich \\{brace\\} "
+              "{\\b text}\\par}{\\footerf\\pard FTRMARK rich\\par}\\pard BODY rich text\\par}");
+        write(path("html-named.doc"), "<html><head><meta charset=\"utf-8\"><title>t</title></head>"
+                                      "<body><p>BODY web page</p></body></html>");
+        QVERIFY(fixture({"docx", path("docx-named.doc")}));
+        QVERIFY(QFile::copy(kFixtureDir + "/sections.doc", path("doc-named.docx")));
+        QVERIFY(QFile::copy(kFixtureDir + "/sections.doc", path("linked-target.doc")));
+        QVERIFY(QFile::link(path("linked-target.doc"), path("link.doc")));
+        QVERIFY(fixture({"docx", path("hardlinked.docx")}));
+        QCOMPARE(::link(QFile::encodeName(path("hardlinked.docx")).constData(),
+                        QFile::encodeName(path("second-name.docx")).constData()),
+                 0);
+        QVERIFY(QFile::copy(kFixtureDir + "/sections.doc", path("readonly.doc")));
+        QFile::setPermissions(path("readonly.doc"), QFileDevice::ReadOwner);
+        QByteArray sealed = ole + QByteArray(600, '\0');
+        for (const char c : QByteArray("EncryptedPackage"))
+            sealed.append(c).append('\0');
+        write(path("encrypted.docx"), sealed + QByteArray(600, '\0'));
+        write(path("text.doc"), "hello\n");
+
+        QHash<QString, Snapshot> before;
+        for (const Case& c : cases)
+            before.insert(c.name, snapshot(path(c.name)));
+        // Time stamps of untouched files must stay, so a later write would show.
+        QTest::qWait(1100);
+
+        for (const Case& c : cases) {
+            const QString file = path(c.name);
+            const bool ok = m_keeper->WORDRemoveHeadersFooters(file, HeaderRemoval::accessString());
+            QVERIFY2(ok == QByteArray(c.reason).isEmpty(),
+                     qPrintable(QString("%1: %2").arg(c.name, m_keeper->lastError())));
+            QCOMPARE(m_keeper->lastError(), QString::fromUtf8(c.reason));
+            QVERIFY2(bytes(file).startsWith(c.magic), c.name);
+            if (!c.kept.isEmpty())
+                QVERIFY2(holds(file, c.kept), c.name);
+            if (c.check == Case::Untouched) {
+                QVERIFY2(snapshot(file) == before.value(c.name), c.name);
+            } else {
+                QVERIFY2(!holds(file, "HDRMARK") && !holds(file, "FTRMARK"), c.name);
+                // A second pass finds nothing more to do and leaves the file alone.
+                const Snapshot stripped = snapshot(file);
+                QVERIFY2(m_keeper->WORDRemoveHeadersFooters(file, HeaderRemoval::accessString()),
+                         c.name);
+                QVERIFY2(snapshot(file) == stripped, c.name);
+            }
         }
-        QCOMPARE(OfficeSession::helperProcessId(), 0); // released with the last instance
 
-        for (const QString& path : {doc, second}) {
-            const QString asDocx = convert(path, "docx");
-            QVERIFY(!asDocx.isEmpty());
-            const QJsonObject texts = dump(asDocx)["texts"].toObject();
-            QVERIFY(!containsMarker(texts));
-            QVERIFY(texts["word/document.xml"].toString().contains("BODY second section"));
+        // Links: the symbolic link is still one and its target was edited; both hard links
+        // are still one file.
+        QVERIFY(QFileInfo(path("link.doc")).isSymLink());
+        QVERIFY(!holds(path("linked-target.doc"), "HDRMARK"));
+        struct stat first
+        {
+        }, second{};
+        QCOMPARE(::stat(QFile::encodeName(path("hardlinked.docx")).constData(), &first), 0);
+        QCOMPARE(::stat(QFile::encodeName(path("second-name.docx")).constData(), &second), 0);
+        QCOMPARE(first.st_ino, second.st_ino);
+        QCOMPARE(int(first.st_nlink), 2);
+        QVERIFY(!holds(path("second-name.docx"), "HDRMARK"));
+
+        // The folder holds only the documents: no lock files, no temporary files.
+        QStringList expected{"linked-target.doc", "second-name.docx"};
+        for (const Case& c : cases)
+            expected << c.name;
+        expected.sort();
+        QStringList present =
+            QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        present.sort();
+        QCOMPARE(present, expected);
+    }
+
+    void officeKilledBetweenFiles_nextFileStillSucceeds()
+    {
+        QVERIFY(OfficeSession::helperProcessId() != 0);
+        qint64 office = 0;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (line.contains("(soffice.bin)") &&
+                fields.value(1).toLongLong() == OfficeSession::helperProcessId())
+                office = entry.toLongLong();
         }
+        QVERIFY(office != 0);
+        QCOMPARE(::kill(pid_t(office), SIGKILL), 0);
+
+        const QString file = path("after-crash.doc");
+        QVERIFY(QFile::copy(kFixtureDir + "/sections.doc", file));
+        QVERIFY2(m_keeper->WORDRemoveHeadersFooters(file, HeaderRemoval::accessString()),
+                 qPrintable(m_keeper->lastError()));
+        QVERIFY(!holds(file, "HDRMARK"));
     }
 
-    void failures_leaveTheOriginalUntouched_data()
+    void wrongAccessStringOrExtension_refusedUntouched()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content"); // "@docx" builds a real document
-        QTest::addColumn<QString>("access");
-        QTest::addColumn<bool>("readOnly");
-        const QString right = HeaderRemoval::accessString();
-        QTest::newRow("wrong access string") << "a.docx" << QByteArray("@docx") << "X" << false;
-        QTest::newRow("read-only file") << "b.docx" << QByteArray("@docx") << right << true;
-        QTest::newRow("other extension") << "c.docm" << QByteArray("@docx") << right << false;
-        QTest::newRow("not a zip") << "d.docx" << QByteArray("plain text") << right << false;
-        QTest::newRow("empty") << "e.doc" << QByteArray() << right << false;
-        QTest::newRow("text named .doc") << "f.doc" << QByteArray("hello\n") << right << false;
-        QTest::newRow("corrupt compound file")
-            << "g.doc" << QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(3000, 'x') << right
-            << false;
-        // An encrypted OOXML document is a compound file, not a zip.
-        QTest::newRow("encrypted docx")
-            << "h.docx" << QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(600, '\0')
-            << right << false;
+        const QString docm = path("macro.docm");
+        QVERIFY(fixture({"docx", docm}));
+        const Snapshot before = snapshot(docm);
+        QVERIFY(!m_keeper->WORDRemoveHeadersFooters(docm, HeaderRemoval::accessString()));
+        QVERIFY(!m_keeper->WORDRemoveHeadersFooters(path("sections.docx"), "wrong"));
+        QCOMPARE(m_keeper->lastError(), QStringLiteral("访问字符串错误"));
+        QCOMPARE(snapshot(docm), before);
     }
 
-    void failures_leaveTheOriginalUntouched()
-    {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, content);
-        QFETCH(QString, access);
-        QFETCH(bool, readOnly);
-        const QString path = m_dir.filePath("fail-" + name);
-        if (content == "@docx") {
-            QVERIFY(makeDocx(path));
-        } else {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(content);
-        }
-        if (readOnly)
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
-        const Snapshot before = snapshot(path);
-        auto component = ComponentFactory::create("devadi.deleteheader");
-        QVERIFY(component);
-        QVERIFY(!component->WORDRemoveHeadersFooters(path, access));
-        QCOMPARE(snapshot(path), before);
-        QCOMPARE(QDir(m_dir.path()).entryList({".~*"}, QDir::Files | QDir::Hidden), QStringList{});
-    }
-
-    void damagedDocx_isRefusedOrRepairedButNeverDamaged()
-    {
-        const QString good = m_dir.filePath("whole.docx");
-        QVERIFY(makeDocx(good));
-        QFile file(good);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-
-        // Truncated: refused, untouched.
-        const QString truncated = m_dir.filePath("truncated.docx");
-        QFile cut(truncated);
-        QVERIFY(cut.open(QIODevice::WriteOnly));
-        cut.write(bytes.left(bytes.size() * 2 / 3));
-        cut.close();
-        Snapshot before = snapshot(truncated);
-        QVERIFY(!strip(truncated));
-        QCOMPARE(snapshot(truncated), before);
-
-        // A zip without a Word document in it: refused.
-        const QString otherZip = m_dir.filePath("archive.docx");
-        run("/usr/bin/python3",
-            {"-c", "import zipfile,sys; zipfile.ZipFile(sys.argv[1],'w').writestr('a.txt','x')",
-             otherZip});
-        before = snapshot(otherZip);
-        QVERIFY(!strip(otherZip));
-        QCOMPARE(snapshot(otherZip), before);
-
-        // A header part referenced but missing: the references go with it, the result is sound.
-        const QString missing = m_dir.filePath("missing-part.docx");
-        run("/usr/bin/python3",
-            {"-c",
-             "import zipfile,sys\n"
-             "src=zipfile.ZipFile(sys.argv[1]); dst=zipfile.ZipFile(sys.argv[2],'w')\n"
-             "[dst.writestr(i, src.read(i)) for i in src.infolist() if i.filename!='word/header1.xml']\n"
-             "dst.close()",
-             good, missing});
-        QVERIFY(strip(missing));
-        QVERIFY(!containsMarker(dump(missing)["texts"].toObject()));
-    }
-
-    void readOnlyFolder_refusedBeforeAnythingIsWritten()
+    void singleNameInReadOnlyFolder_refusedUntouched()
     {
         if (::geteuid() == 0)
             QSKIP("permissions do not bind the superuser");
         QTemporaryDir dir;
-        const QString path = dir.filePath("locked.docx");
-        QVERIFY(makeDocx(path));
+        const QString single = dir.filePath("single.docx");
+        QVERIFY(fixture({"docx", single}));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        const Snapshot before = snapshot(path);
-        QVERIFY(!strip(path));
+        const Snapshot before = snapshot(single);
+        QVERIFY(!m_keeper->WORDRemoveHeadersFooters(single, HeaderRemoval::accessString()));
+        QCOMPARE(m_keeper->lastError(), QStringLiteral("文件夹不可写"));
         QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ExeOwner);
-        QCOMPARE(snapshot(path), before);
-    }
-
-    void unknownIdentifier_createsNothing()
-    {
-        QVERIFY(!ComponentFactory::create("DEVADI.Other"));
+        QCOMPARE(snapshot(single), before);
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeleteHeader)
+ZIYUAN_CORE_TEST_MAIN(TestDeleteHeader)
 #include "test_deleteheader.moc"

@@ -117,8 +117,7 @@ private slots:
     {
         WordFileSearch search;
         const auto result = search.run(m_dir.path() + "/", true);
-        QCOMPARE(names(result.files),
-                 (QStringList{"B.DOC", "a.doc", "c.docx", "f.doc", "g.docx"}));
+        QCOMPARE(names(result.files), (QStringList{"B.DOC", "a.doc", "c.docx", "f.doc", "g.docx"}));
         QCOMPARE(result.folderCount, 4); // start, sub, sub/deeper, other
         QVERIFY(!result.stopped);
     }
@@ -175,8 +174,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("all") << false
                              << QStringList{"删除成功", "删除失败", "删除失败", "删除成功"};
-        QTest::newRow("selected 1 and 3")
-            << true << QStringList{"", "删除失败", "", "删除成功"};
+        QTest::newRow("selected 1 and 3") << true << QStringList{"", "删除失败", "", "删除成功"};
     }
 
     void batch_marksRowsAndCarriesOnAfterFailures()
@@ -184,9 +182,9 @@ private slots:
         QFETCH(bool, selectedOnly);
         QFETCH(QStringList, expected);
         WordFileList list;
-        list.addFiles({WordFileSearch::describe("/d/good.doc"), WordFileSearch::describe("/d/bad.doc"),
-                       WordFileSearch::describe("/d/throws.doc"),
-                       WordFileSearch::describe("/d/fine.docx")});
+        list.addFiles(
+            {WordFileSearch::describe("/d/good.doc"), WordFileSearch::describe("/d/bad.doc"),
+             WordFileSearch::describe("/d/throws.doc"), WordFileSearch::describe("/d/fine.docx")});
         HeaderRemoval removal(list);
         QList<int> values;
         connect(&removal, &HeaderRemoval::progressValue, this, [&values](int v) { values << v; });
@@ -203,7 +201,8 @@ private slots:
     void batch_stop_letsCurrentFileFinish()
     {
         WordFileList list;
-        list.addFiles({WordFileSearch::describe("/d/one.doc"), WordFileSearch::describe("/d/two.doc"),
+        list.addFiles({WordFileSearch::describe("/d/one.doc"),
+                       WordFileSearch::describe("/d/two.doc"),
                        WordFileSearch::describe("/d/three.doc")});
         list.setStatus(2, "删除失败");
         HeaderRemoval removal(list);
@@ -228,11 +227,11 @@ private slots:
     {
         ComponentFactory::setCreator(QString::fromLatin1(ComponentFactory::kDeleteHeaderId),
                                      [] { return std::unique_ptr<DeleteHeaderComponent>(); });
-        QCOMPARE(HeaderRemoval::removeFromFile("/d/good.doc"), std::nullopt);
+        QCOMPARE(HeaderRemoval::removeFromFile("/d/good.doc").answer, std::nullopt);
         ComponentFactory::setCreator(QString::fromLatin1(ComponentFactory::kDeleteHeaderId),
                                      [this] { return std::make_unique<FakeComponent>(m_calls); });
-        QCOMPARE(HeaderRemoval::removeFromFile("/d/throws.doc"), std::nullopt);
-        QCOMPARE(HeaderRemoval::removeFromFile("/d/good.doc"), std::optional<bool>(true));
+        QCOMPARE(HeaderRemoval::removeFromFile("/d/throws.doc").answer, std::nullopt);
+        QCOMPARE(HeaderRemoval::removeFromFile("/d/good.doc").answer, std::optional<bool>(true));
     }
 };
 
