@@ -60,7 +60,8 @@ void ParallelTransfer::stop(int k)
 {
     if (!isLoaded(k) || k == 0)
         return;
-    // The body goes to a part file that unloading removes; the target is never touched.
+    // Unloading keeps a part file only when a later attempt can continue it; the target is
+    // never touched.
     unload(k);
 }
 

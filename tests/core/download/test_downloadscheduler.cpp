@@ -123,7 +123,8 @@ private slots:
         QCOMPARE(bench.list.state(1), DownloadState::Waiting);
         m_clock.advanceSeconds(2);
         bench.scheduler.schedulerTick();
-        QCOMPARE(bench.list.state(1), DownloadState::Completed);
+        // Method 1 runs on the transfer thread: the row ends a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(bench.list.state(1), DownloadState::Completed, 10000);
         QCOMPARE(bench.session.slotItems[1], 1);
         QVERIFY(bench.list.folder(1).endsWith(QLatin1Char('/')));
         QVERIFY(QFile::exists(bench.dir.filePath(QStringLiteral("a.pdf"))));
@@ -369,7 +370,7 @@ private slots:
         m_clock.advanceSeconds(2);
         bench.scheduler.startDownloads();
         bench.scheduler.schedulerTick();
-        QCOMPARE(bench.list.state(1), DownloadState::Failed);
+        QTRY_COMPARE_WITH_TIMEOUT(bench.list.state(1), DownloadState::Failed, 10000);
         QCOMPARE(bench.list.sizeText(1), QStringLiteral("下载取消"));
         QVERIFY(!QFile::exists(bench.dir.filePath(QStringLiteral("s.pdf"))));
     }

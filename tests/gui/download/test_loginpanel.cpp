@@ -211,7 +211,8 @@ private slots:
                  QStringLiteral("doc"), dir.path() + QLatin1Char('/'), {});
         list.setState(1, DownloadState::Downloading);
         m_engine->single().start(1, m_engine->scheduler().jobFor(1));
-        QCOMPARE(list.state(1), DownloadState::Completed);
+        // The transfer runs on the transfer thread; the row ends a moment later.
+        QTRY_COMPARE_WITH_TIMEOUT(list.state(1), DownloadState::Completed, 10000);
         QCOMPARE(list.type(1), QStringLiteral("doc"));
     }
 
