@@ -9,11 +9,11 @@ build_dir="${ZIYUAN_BUILD_DIR:-$here/build}"
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-multimedia-dev libqt6opengl6-dev
-    libgl-dev libgumbo-dev libzip-dev libpugixml-dev zlib1g-dev libbrotli-dev
+    libgl-dev libgumbo-dev libcurl4-openssl-dev libzip-dev libpugixml-dev zlib1g-dev libbrotli-dev
     libreoffice-writer-nogui python3-uno
-    fonts-noto-cjk qt6-translations-l10n
+    fonts-noto-cjk qt6-translations-l10n fcitx5-frontend-qt6
     tinyproxy curl aria2 nginx linux-perf
-    xvfb imagemagick x11-utils desktop-file-utils openbox
+    xvfb imagemagick x11-utils desktop-file-utils openbox xdotool
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "app/programwindows.h"
 #include "core/base/runtimesetup.h"
+#include "core/base/singleinstance.h"
+#include "core/base/userpaths.h"
 #include "gui/platform/guisetup.h"
 
 #include <QApplication>
@@ -12,7 +14,14 @@ int main(int argc, char* argv[])
     GuiSetup::afterApplication();
     QGuiApplication::setDesktopFileName(QStringLiteral("ziyuan-zhushou"));
 
+    // One copy per browser profile and settings file: a second start fronts the first.
+    SingleInstance instance(SingleInstance::nameFor(UserPaths::webProfileFolder()));
+    if (!instance.claim())
+        return 0;
+
     ProgramWindows program;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &app,
+                     [&program] { program.bringToFront(); });
     program.start();
     return app.exec();
 }

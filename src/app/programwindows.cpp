@@ -1,5 +1,6 @@
 #include "app/programwindows.h"
 
+#include "core/net/updatecheck.h"
 #include "gui/cache/cacheviewerwindow.h"
 #include "gui/dialogs/aboutdialog.h"
 #include "gui/dialogs/componenthintdialog.h"
@@ -7,21 +8,28 @@
 #include "gui/dialogs/optionsdialog.h"
 #include "gui/dialogs/permissionhintdialog.h"
 #include "gui/dialogs/usagedialog.h"
+#include "gui/download/browserdownloads.h"
 #include "gui/download/downloadwindow.h"
 #include "gui/download/urlreplacedialog.h"
 #include "gui/platform/webprofile.h"
 #include "gui/platform/windowregistry.h"
 #include "gui/search/searchwindow.h"
-#include "core/net/updatecheck.h"
 #include "gui/word/wordtoolwindow.h"
 
 #include <QApplication>
+#include <QWindow>
 
 ProgramWindows::ProgramWindows()
 {
     // The browser profile holds the stored login; transfers need it from the start.
-    WebProfile::shared();
+    m_browserDownloads = std::make_unique<BrowserDownloads>(m_engine, WebProfile::shared());
     registerWindows();
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &m_cover, [this](QWindow* focus) {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (focus && window->windowHandle() == focus && window->isVisible())
+                m_lastWindow = window;
+        }
+    });
 }
 
 ProgramWindows::~ProgramWindows()
@@ -37,6 +45,28 @@ ProgramWindows::~ProgramWindows()
 void ProgramWindows::start()
 {
     m_cover.load();
+}
+
+void ProgramWindows::bringToFront()
+{
+    QWidget* window = m_cover.isVisible() ? &m_cover : m_lastWindow.data();
+    if (!window || !window->isVisible()) {
+        window = nullptr;
+        for (const WindowKey key : {WindowKey::Search, WindowKey::Download, WindowKey::WordTool}) {
+            QWidget* work = WindowRegistry::find(key);
+            if (work && work->isVisible()) {
+                window = work;
+                break;
+            }
+        }
+    }
+    if (!window)
+        window = &m_cover;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void ProgramWindows::registerWindows()

@@ -20,7 +20,12 @@ UrlCache cacheFor(const QString& folder)
 int list(const UrlCache& cache, QTextStream& out, QTextStream& err)
 {
     bool complete = true;
-    QList<UrlCacheEntry> entries = cache.entries(&complete);
+    QString unknownFormat;
+    QList<UrlCacheEntry> entries = cache.entries(&complete, &unknownFormat);
+    if (!unknownFormat.isEmpty()) {
+        err << unknownFormat << '\n';
+        return 1;
+    }
     std::sort(entries.begin(), entries.end(),
               [](const UrlCacheEntry& a, const UrlCacheEntry& b) { return a.address < b.address; });
     for (const UrlCacheEntry& entry : std::as_const(entries))
@@ -33,6 +38,12 @@ int list(const UrlCache& cache, QTextStream& out, QTextStream& err)
 
 int extract(const UrlCache& cache, const QString& address, const QString& outFile, QTextStream& err)
 {
+    QString unknownFormat;
+    cache.entries(nullptr, &unknownFormat);
+    if (!unknownFormat.isEmpty()) {
+        err << unknownFormat << '\n';
+        return 1;
+    }
     const std::optional<UrlCacheEntry> entry = cache.find(address);
     if (!entry) {
         err << "缓存中没有该网址: " << address << '\n';

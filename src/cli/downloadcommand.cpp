@@ -6,6 +6,7 @@
 #include "core/download/downloadengine.h"
 #include "core/files/fileutils.h"
 #include "core/files/savednaming.h"
+#include "core/net/proxytext.h"
 #include "core/net/sharedcookiejar.h"
 #include "core/net/sharedcookies.h"
 
@@ -78,12 +79,13 @@ QString parse(const QStringList& arguments, Options& options)
                 return QStringLiteral("--max-mb 必须是正数");
             options.maxMB = mb;
         } else if (word == QLatin1String("--proxy")) {
+            // "[user:password@]host:port"; an IPv6 host goes in brackets.
+            const HttpProxy proxy = ProxyText::parse(value);
             const int colon = value.lastIndexOf(QLatin1Char(':'));
-            const int port = colon > 0 ? value.mid(colon + 1).toInt(&ok) : 0;
-            if (colon <= 0 || !ok || port < 1 || port > 65535)
-                return QStringLiteral("--proxy 的格式是 主机:端口");
+            if (!proxy.isSet() || colon <= 0 || value.mid(colon + 1).toInt() != proxy.port)
+                return QStringLiteral("--proxy 的格式是 [用户名:密码@]主机:端口");
             options.proxyHost = value.left(colon);
-            options.proxyPort = QString::number(port);
+            options.proxyPort = QString::number(proxy.port);
         } else if (word == QLatin1String("--referer")) {
             options.referer = value;
         } else if (word == QLatin1String("--cookies")) {
@@ -165,7 +167,7 @@ QString usage()
 {
     return QStringLiteral(
         "  download [--method 1|2] [--threads N] [--folder DIR] [--rule 跳过|覆盖|重命名]\n"
-        "           [--max-mb N] [--proxy HOST:PORT] [--referer URL] [--cookies FILE] "
+        "           [--max-mb N] [--proxy [USER:PASS@]HOST:PORT] [--referer URL] [--cookies FILE] "
         "ADDRESS...\n"
         "               下载给出的地址（候选地址用 | 连接），每行输出：文件名 状态 大小 百分比\n");
 }

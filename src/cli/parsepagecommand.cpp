@@ -4,6 +4,7 @@
 #include "core/harvest/resultpageparser.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <QTextStream>
 
@@ -62,6 +63,12 @@ int run(const QStringList& arguments)
         err << "parse-page: 需要网页文件和 --url 网址\n"
             << "用法:\n"
             << usageLine();
+        return 2;
+    }
+    // A FIFO or a device would be read until its writer ends, perhaps never.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile()) {
+        err << "parse-page: 不是普通文件: " << file << '\n';
         return 2;
     }
     QFile input(file);

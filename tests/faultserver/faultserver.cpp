@@ -1,8 +1,12 @@
 #include "faultserver.h"
 #include "support/testbodies.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -73,7 +77,62 @@ void sendAndReset(QTcpSocket* socket, const QByteArray& bytes)
     });
 }
 
+// The field's value in a request head, or empty.
+QByteArray requestField(const QByteArray& request, const QByteArray& name)
+{
+    for (const QByteArray& line : request.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+// The resumable file's bytes: fixed, and not compressible.
+QByteArray resumableBytes(qint64 from, qint64 count)
+{
+    QByteArray bytes(count, '\0');
+    for (qint64 i = 0; i < count; ++i) {
+        const quint64 at = quint64(from + i);
+        bytes[i] = char((at * 2654435761u >> 13) & 0xff);
+    }
+    return bytes;
+}
+
+constexpr char kResumableTag[] = "\"v1-resumable\"";
+
 } // namespace
+
+bool ListeningServer::useTls(const QString& certificatePath, const QString& keyPath)
+{
+    QFile certificate(certificatePath);
+    QFile key(keyPath);
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    m_certificate = certificate.readAll();
+    m_key = key.readAll();
+    return !QSslCertificate(m_certificate).isNull() && !QSslKey(m_key, QSsl::Ec).isNull();
+}
+
+void ListeningServer::incomingConnection(qintptr descriptor)
+{
+    if (m_certificate.isEmpty()) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setLocalCertificate(QSslCertificate(m_certificate));
+    socket->setPrivateKey(QSslKey(m_key, QSsl::Ec));
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    // A client that refuses the certificate just goes away.
+    connect(socket, &QSslSocket::sslErrors, socket, [socket] { socket->abort(); });
+    socket->startServerEncryption();
+    addPendingConnection(socket);
+}
 
 FaultServer::FaultServer(int maxRequests, int holdSeconds, QObject* parent)
     : QObject(parent), m_maxRequests(qMax(1, maxRequests)), m_holdSeconds(qMax(1, holdSeconds))
@@ -84,6 +143,11 @@ FaultServer::FaultServer(int maxRequests, int holdSeconds, QObject* parent)
 bool FaultServer::listen(quint16 port)
 {
     return m_server.listen(QHostAddress::LocalHost, port);
+}
+
+bool FaultServer::useTls(const QString& certificatePath, const QString& keyPath)
+{
+    return m_server.useTls(certificatePath, keyPath);
 }
 
 void FaultServer::onNewConnection()
@@ -110,9 +174,15 @@ void FaultServer::onReadyRead(QTcpSocket* socket)
         return;
     }
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    const QList<QByteArray> requestLine = request.left(request.indexOf("\r\n")).split(' ');
+    const QByteArray head = request.left(end);
+    const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
     const QByteArray target = requestLine.value(1);
     m_requests.remove(socket);
+    if (m_log) {
+        m_log->write(requestLine.value(0) + ' ' + target + " RANGE " + requestField(head, "Range") +
+                     '\n');
+        m_log->flush();
+    }
     if (++m_served > m_maxRequests) {
         socket->abort();
         emit exhausted();
@@ -122,11 +192,48 @@ void FaultServer::onReadyRead(QTcpSocket* socket)
     const QStringList segments = url.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QString fault =
         segments.size() >= 2 && segments.first() == QLatin1String("f") ? segments.at(1) : QString();
-    answer(socket, fault, QUrlQuery(url), target);
+    answer(socket, fault, QUrlQuery(url), target, head);
+}
+
+void FaultServer::sendResumable(QTcpSocket* socket, const QUrlQuery& query,
+                                const QByteArray& request)
+{
+    bool ok = false;
+    qint64 size = query.queryItemValue(QStringLiteral("size")).toLongLong(&ok);
+    if (!ok || size <= 0)
+        size = 4 * 1024 * 1024;
+    qint64 rate = query.queryItemValue(QStringLiteral("rate")).toLongLong(&ok);
+    if (!ok || rate <= 0)
+        rate = 64;
+    qint64 from = 0;
+    const QByteArray range = requestField(request, "Range");
+    const QByteArray ifRange = requestField(request, "If-Range");
+    if (range.startsWith("bytes=") && range.endsWith('-') && ifRange == kResumableTag)
+        from = qBound<qint64>(0, range.mid(6, range.size() - 7).toLongLong(), size - 1);
+    QList<QByteArray> fields{"Content-Type: application/octet-stream",
+                             QByteArray("ETag: ") + kResumableTag, lengthField(size - from)};
+    if (from > 0)
+        fields << "Content-Range: bytes " + QByteArray::number(from) + '-' +
+                      QByteArray::number(size - 1) + '/' + QByteArray::number(size);
+    socket->write(from > 0 ? head(206, "Partial Content", fields) : head(200, "OK", fields));
+    auto* timer = new QTimer(socket);
+    auto at = std::make_shared<qint64>(from);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, at, size, rate] {
+        if (socket->bytesToWrite() > 4 * rate * 1024)
+            return;
+        const qint64 count = qMin(rate * 1024, size - *at);
+        socket->write(resumableBytes(*at, count));
+        *at += count;
+        if (*at >= size) {
+            timer->stop();
+            socket->disconnectFromHost();
+        }
+    });
+    timer->start(10);
 }
 
 void FaultServer::answer(QTcpSocket* socket, const QString& fault, const QUrlQuery& query,
-                         const QByteArray& target)
+                         const QByteArray& target, const QByteArray& request)
 {
     const auto number = [&query](const char* name, qint64 fallback) {
         bool ok = false;
@@ -270,6 +377,67 @@ void FaultServer::answer(QTcpSocket* socket, const QString& fault, const QUrlQue
     } else if (fault == QLatin1String("big")) {
         socket->write(head(200, "OK", {"Content-Type: application/octet-stream"}));
         streamBody(socket, number("mb", 2) * 1024 * 1024);
+    } else if (fault == QLatin1String("noreason")) {
+        sendAndClose(socket, "HTTP/1.1 200 \r\nContent-Type: application/pdf\r\n"
+                             "Connection: close\r\n\r\n" +
+                                 pdfBody(number("size", 3000)));
+    } else if (fault == QLatin1String("target")) {
+        sendAndClose(socket,
+                     head(200, "OK", {"Content-Type: text/plain", lengthField(target.size())}) +
+                         target);
+    } else if (fault == QLatin1String("gbkredirect")) {
+        // "中文.pdf" in GBK, as a server of that code page sends it.
+        sendAndClose(socket,
+                     head(302, "Found", {"Location: /f/ok/\xd6\xd0\xce\xc4.pdf", lengthField(0)}));
+    } else if (fault == QLatin1String("xgzip")) {
+        const QByteArray archive = gzipped(textBody(20000));
+        sendAndClose(socket, head(200, "OK",
+                                  {"Content-Type: application/x-tar", "Content-Encoding: x-gzip",
+                                   lengthField(archive.size())}) +
+                                 archive);
+    } else if (fault == QLatin1String("gzipbomb")) {
+        const QByteArray bomb =
+            gzipped(gzipped(QByteArray(qsizetype(number("mb", 64)) * 1024 * 1024, '\0')));
+        sendAndClose(socket, head(200, "OK",
+                                  {"Content-Type: application/octet-stream",
+                                   "Content-Encoding: gzip, gzip", lengthField(bomb.size())}) +
+                                 bomb);
+    } else if (fault == QLatin1String("trailing")) {
+        const QByteArray body = pdfBody(3000);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n" +
+                      lengthField(body.size()) + "\r\n\r\n" + body);
+        QTimer::singleShot(50, socket, [socket] {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\n"
+                          "fake!");
+        });
+    } else if (fault == QLatin1String("nolocation")) {
+        const QByteArray page = "<html><body>moved somewhere</body></html>";
+        sendAndClose(socket,
+                     head(302, "Found", {"Content-Type: text/html", lengthField(page.size())}) +
+                         page);
+    } else if (fault == QLatin1String("status099")) {
+        sendAndClose(socket, "HTTP/1.1 099 Weird\r\nContent-Type: application/pdf\r\n" +
+                                 lengthField(3000) + "\r\nConnection: close\r\n\r\n" +
+                                 pdfBody(3000));
+    } else if (fault == QLatin1String("unasked206")) {
+        sendAndClose(socket, head(206, "Partial Content",
+                                  {"Content-Type: application/pdf",
+                                   "Content-Range: bytes 0-999/3000", lengthField(1000)}) +
+                                 pdfBody(1000));
+    } else if (fault == QLatin1String("lenchunked")) {
+        const QByteArray body = pdfBody(3000);
+        QByteArray out =
+            head(200, "OK",
+                 {"Content-Type: application/pdf", lengthField(5), "Transfer-Encoding: chunked"});
+        for (qsizetype at = 0; at < body.size(); at += 1000)
+            out += "3e8\r\n" + body.mid(at, 1000) + "\r\n";
+        sendAndClose(socket, out + "0\r\n\r\n");
+    } else if (fault == QLatin1String("hugechunk")) {
+        sendAndClose(socket, head(200, "OK",
+                                  {"Content-Type: application/pdf", "Transfer-Encoding: chunked"}) +
+                                 "1FFFFFFFFFFFFFFFF\r\n" + pdfBody(3000));
+    } else if (fault == QLatin1String("resumable")) {
+        sendResumable(socket, query, request);
     } else {
         const QByteArray page = "<html><body>no such fault</body></html>";
         sendAndClose(socket,

@@ -6,7 +6,26 @@
 #include <QTcpServer>
 #include <QUrlQuery>
 
+class QFile;
 class QTcpSocket;
+
+// Accepts plain TCP, or TLS with the certificate and key given.
+class ListeningServer final : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    using QTcpServer::QTcpServer;
+    // False when the certificate or the key cannot be read.
+    bool useTls(const QString& certificatePath, const QString& keyPath);
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    QByteArray m_certificate;
+    QByteArray m_key;
+};
 
 // Answers GET /f/<fault>/<file name>?<parameters> with the fault named; the file name only
 // names the saved file. Faults (parameters in brackets):
@@ -30,7 +49,21 @@ class QTcpSocket;
 //   disposition a text body with Content-Disposition cd
 //   login       200 with the site's login page (a web page instead of the file)
 //   big         mb megabytes without a length
-// Held connections (stalls) are closed after holdSeconds at most.
+//   noreason    the PDF-like body after "HTTP/1.1 200 " (no reason phrase), without a length
+//   target      the request target as it arrived, as the body
+//   gbkredirect 302 whose Location holds raw GBK bytes, to the PDF-like body there
+//   xgzip       a gzip archive sent with "Content-Encoding: x-gzip"
+//   gzipbomb    mb megabytes of zeros, coded "gzip, gzip" (a few KB on the wire)
+//   trailing    the PDF-like body kept alive, then bytes of a made-up next answer
+//   nolocation  302 without a Location
+//   status099   a status line with status 099
+//   unasked206  206 with a Content-Range though no Range was asked for
+//   lenchunked  "Content-Length: 5" together with the PDF-like body chunked
+//   hugechunk   a chunk size of 17 hexadecimal digits
+//   resumable   size bytes of a fixed file with an ETag, rate KB every 10 ms; honours Range
+//               with If-Range
+// Held connections (stalls) are closed after holdSeconds at most. Every request line and
+// its Range header are written to the log when one is given.
 class FaultServer final : public QObject
 {
     Q_OBJECT
@@ -38,6 +71,8 @@ class FaultServer final : public QObject
 public:
     FaultServer(int maxRequests, int holdSeconds, QObject* parent = nullptr);
     bool listen(quint16 port);
+    bool useTls(const QString& certificatePath, const QString& keyPath);
+    void setLog(QFile* log) { m_log = log; }
     quint16 port() const { return m_server.serverPort(); }
 
 signals:
@@ -48,9 +83,11 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const QString& fault, const QUrlQuery& query,
-                const QByteArray& target);
+                const QByteArray& target, const QByteArray& request);
+    void sendResumable(QTcpSocket* socket, const QUrlQuery& query, const QByteArray& request);
 
-    QTcpServer m_server;
+    ListeningServer m_server;
+    QFile* m_log = nullptr;
     QHash<QTcpSocket*, QByteArray> m_requests;
     int m_maxRequests;
     int m_holdSeconds;

@@ -60,7 +60,16 @@ void trigger(WindowKey key, const char* actionName)
         std::fprintf(stderr, "screenshot-driver: no action %s\n", actionName);
 }
 
-// Waits (bounded) for the window to show, lets it paint, saves it and closes it; the
+bool savePicture(QWidget* window, const QString& path)
+{
+    window->raise();
+    QScreen* screen = window->screen();
+    const QRect frame = window->frameGeometry();
+    return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(path);
+}
+
+// Waits (bounded) for the window to show, lets it paint and saves it, then shrinks it to its
+// minimum size and saves it again ("-min"), gives it back its size and closes it; the
 // opening step runs meanwhile and may block in its own dialog loop.
 bool take(const Shot& shot, const QString& folder)
 {
@@ -76,13 +85,20 @@ bool take(const Shot& shot, const QString& folder)
         QTimer::singleShot(1500, [&, target] {
             if (!target)
                 return;
-            target->raise();
-            QScreen* screen = target->screen();
-            const QRect frame = target->frameGeometry();
-            const QPixmap picture =
-                screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-            saved = picture.save(folder + QLatin1Char('/') + shot.file + QStringLiteral(".png"));
-            shot.close(target);
+            const QString base = folder + QLatin1Char('/') + shot.file;
+            const bool whole = savePicture(target, base + QStringLiteral(".png"));
+            const Qt::WindowStates state = target->windowState();
+            const QSize size = target->size();
+            target->setWindowState(Qt::WindowNoState);
+            target->resize(target->minimumSize().expandedTo(target->minimumSizeHint()));
+            QTimer::singleShot(800, [&, target, base, whole, state, size] {
+                if (!target)
+                    return;
+                saved = savePicture(target, base + QStringLiteral("-min.png")) && whole;
+                target->resize(size);
+                target->setWindowState(state);
+                shot.close(target);
+            });
         });
     });
     poll.start(50);
@@ -151,6 +167,14 @@ int main(int argc, char* argv[])
          [] { return registered(WindowKey::CacheViewer); }},
         {QStringLiteral("09-copy-files"), [] { WindowRegistry::open(WindowKey::CopyFiles, true); },
          [] { return registered(WindowKey::CopyFiles); }, rejectDialog},
+        {QStringLiteral("09a-message-box"),
+         [] {
+             if (QWidget* window = registered(WindowKey::Search))
+                 window->findChild<QPushButton*>(QStringLiteral("analyseButton"))->click();
+         },
+         modalDialog, rejectDialog},
+        {QStringLiteral("09b-open-file-dialog"),
+         [] { trigger(WindowKey::Search, "openPageFileAction"); }, modalDialog, rejectDialog},
         {QStringLiteral("10-download"),
          [] { trigger(WindowKey::Search, "openDownloadWindowAction"); },
          [] { return registered(WindowKey::Download); }, [](QWidget*) {}},

@@ -8,7 +8,7 @@
 namespace {
 
 CliRun run(const QStringList& arguments, int timeoutMs, const QProcessEnvironment& environment,
-           const std::function<bool()>& interruptWhen)
+           const std::function<bool()>& interruptWhen, int signalNumber = SIGINT)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -21,7 +21,7 @@ CliRun run(const QStringList& arguments, int timeoutMs, const QProcessEnvironmen
     while (!finished && waited.elapsed() < timeoutMs) {
         finished = process.waitForFinished(interrupted ? int(timeoutMs - waited.elapsed()) : 20);
         if (!finished && !interrupted && interruptWhen()) {
-            ::kill(pid_t(process.processId()), SIGINT);
+            ::kill(pid_t(process.processId()), signalNumber);
             interrupted = true;
         }
     }
@@ -45,7 +45,7 @@ CliRun runCli(const QStringList& arguments, int timeoutMs, const QProcessEnviron
 
 CliRun runCliInterrupted(const QStringList& arguments, int timeoutMs,
                          const std::function<bool()>& interruptWhen,
-                         const QProcessEnvironment& environment)
+                         const QProcessEnvironment& environment, int signalNumber)
 {
-    return run(arguments, timeoutMs, environment, interruptWhen);
+    return run(arguments, timeoutMs, environment, interruptWhen, signalNumber);
 }

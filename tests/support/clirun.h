@@ -16,8 +16,10 @@ struct CliRun
 CliRun runCli(const QStringList& arguments, int timeoutMs,
               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
-// The same, sending the command line SIGINT (Ctrl-C) once interruptWhen() turns true; it is
-// asked every few milliseconds while the command runs.
-CliRun runCliInterrupted(
-    const QStringList& arguments, int timeoutMs, const std::function<bool()>& interruptWhen,
-    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+// The same, sending the command line a signal (SIGINT: Ctrl-C; SIGKILL: a killed program)
+// once interruptWhen() turns true; it is asked every few milliseconds while the command runs.
+CliRun
+runCliInterrupted(const QStringList& arguments, int timeoutMs,
+                  const std::function<bool()>& interruptWhen,
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                  int signalNumber = 2 /* SIGINT */);

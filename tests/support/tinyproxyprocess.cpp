@@ -37,7 +37,7 @@ bool TinyproxyProcess::isInstalled()
     return !program().isEmpty();
 }
 
-bool TinyproxyProcess::start()
+bool TinyproxyProcess::start(const QByteArray& login)
 {
     if (!isInstalled() || !m_dir.isValid())
         return false;
@@ -49,6 +49,8 @@ bool TinyproxyProcess::start()
                  "\nListen 127.0.0.1\nTimeout 30\nLogFile \"" +
                  m_dir.filePath(QStringLiteral("proxy.log")).toUtf8() +
                  "\"\nLogLevel Info\nAllow 127.0.0.1\nMaxClients 20\n");
+    if (!login.isEmpty())
+        config.write("BasicAuth " + login + "\n");
     config.close();
     m_process.start(program(), {QStringLiteral("-d"), QStringLiteral("-c"), config.fileName()});
     if (!m_process.waitForStarted(5000))

@@ -12,7 +12,9 @@ public:
     ~TinyproxyProcess();
 
     static bool isInstalled();
-    bool start(); // false when it is missing or did not come up within a few seconds
+    // False when it is missing or did not come up within a few seconds. With a login
+    // ("user password") the proxy asks for it (Basic authentication).
+    bool start(const QByteArray& login = {});
     quint16 port() const { return m_port; }
     // What the proxy has logged so far (its requests show here).
     QByteArray log() const;

@@ -1,6 +1,9 @@
 #include "core/base/prompter.h"
 
 #include "core/base/appconfig.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdio>
 
 namespace {
@@ -76,5 +79,19 @@ bool askPlain(const QString& text, const QString& title)
 {
     return Prompter::instance().message(MessageLook::PlainQuestion, text, titleOr(title)) ==
            PromptAnswer::Yes;
+}
+
+QString defaultSuffix(const QString& filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    return pattern.match(filter).captured(1);
+}
+
+QString withDefaultSuffix(const QString& path, const QString& filter)
+{
+    const QString suffix = defaultSuffix(filter);
+    if (path.isEmpty() || suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + suffix;
 }
 } // namespace Prompt

@@ -44,4 +44,10 @@ void plain(const QString& text, const QString& title = {});
 bool ask(const QString& text, const QString& title = {});
 // The same question without the question icon.
 bool askPlain(const QString& text, const QString& title = {});
+
+// The extension of a file filter's first pattern ("*.txt" and "文本 (*.txt)" give "txt"),
+// or empty when the pattern names none.
+QString defaultSuffix(const QString& filter);
+// A chosen save path with the filter's extension added when its file name has none.
+QString withDefaultSuffix(const QString& path, const QString& filter);
 } // namespace Prompt

@@ -157,6 +157,10 @@ void DownloadEngine::applyResult(const TransferResult& result, Road road)
     case TransferStatus::Requeued:
         break;
     }
+    // A failure says why in a few words where an HTTP status would show.
+    if (!result.succeeded() && result.status != TransferStatus::HttpError &&
+        result.status != TransferStatus::Unreplaceable && !result.errorText.isEmpty())
+        m_list.setPercentText(position, result.errorText);
     if (!result.folder.isEmpty()) {
         m_list.setFolder(position, result.folder);
         m_list.setName(position, result.savedName);

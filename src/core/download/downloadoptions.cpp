@@ -1,6 +1,7 @@
 #include "core/download/downloadoptions.h"
 
 #include "core/base/settingscatalogue.h"
+#include "core/net/proxytext.h"
 
 using namespace SettingsCatalogue;
 
@@ -22,7 +23,7 @@ void DownloadOptions::store() const
 {
     writeNumber(DownloadMethod, method);
     write(ProxyEnabled, proxyEnabled ? QStringLiteral("1") : QStringLiteral("0"));
-    write(ProxyAddress, proxyAddress);
+    write(ProxyAddress, ProxyText::withoutLogin(proxyAddress));
     write(ProxyPort, proxyPort);
     writeNumber(MaxFileSizeMB, maxFileSizeMB);
     write(DuplicateNamePolicy, SavedNaming::captionOf(duplicateRule));

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 // The percent a row shows for these counts; the transfer is whole at exactly 100.
@@ -47,6 +48,8 @@ void ParallelTransfer::start(int k, const TransferJob& job)
     connect(element, &Downloader::BodyGrew, this,
             [this, k](qint64 arrived) { onBodyGrew(k, arrived); });
     element->setKeepBody(true);
+    // The transfer itself stops past the size limit, so no body ever grows beyond it.
+    element->setMaxBodyBytes(qint64(std::floor(job.maxFileSizeMB * 1024.0 * 1024.0)));
 
     m_session.transferBusy = -1;
     element->BeginDownload(CandidateAddresses::firstCandidate(job.addresses), job.targetPath,
@@ -155,7 +158,7 @@ void ParallelTransfer::onDownloadComplete(int k, qint64 bytesRead, qint64 bytesT
     const bool whole = slot.shownTotal > 0 && percentOf(slot.shownRead, slot.shownTotal) == 100;
     result.status = whole ? TransferStatus::Completed : TransferStatus::Incomplete;
     if (!whole)
-        result.errorText = QStringLiteral("the body ended short of its length");
+        result.errorText = QStringLiteral("数据不完整");
     Downloader* loaded = element(k);
     std::unique_ptr<PartFile> body = loaded ? loaded->takeBody() : nullptr;
     unload(k);
@@ -178,7 +181,7 @@ void ParallelTransfer::onDownloadComplete(int k, qint64 bytesRead, qint64 bytesT
             break;
         case SaveTarget::Outcome::Failed:
             result.status = TransferStatus::Broken;
-            result.errorText = outcome.error;
+            result.errorText = QStringLiteral("无法写入文件");
             break;
         }
     } else if (whole) {
@@ -200,7 +203,8 @@ void ParallelTransfer::onDownloadError(int k, const QString& description)
         return;
     TransferResult result;
     result.rowId = rowId;
-    result.errorText = description;
+    const Downloader* failed = element(k);
+    result.errorText = failed ? failed->failureReason() : description;
     result.httpStatus = Downloader::httpStatusOf(description);
     if (result.httpStatus != 0)
         result.status = TransferStatus::HttpError;

@@ -5,6 +5,7 @@
 #include "core/base/settingscatalogue.h"
 #include "core/base/systemfacts.h"
 #include "core/download/downloadengine.h"
+#include "core/net/proxytext.h"
 
 #include <QRegularExpression>
 
@@ -73,7 +74,9 @@ bool ProgramOptions::save(const ProgramOptions& edited, DownloadEngine& engine, 
     options.proxyAddress = edited.proxyAddress.trimmed();
     options.proxyPort = edited.proxyPort.trimmed();
     write(ProxyEnabled, flagText(options.proxyEnabled));
-    write(ProxyAddress, options.proxyAddress);
+    // A proxy login serves this run only; the settings file never holds it.
+    ProxyText::rememberLogin(options.proxyAddress, options.proxyPort);
+    write(ProxyAddress, ProxyText::withoutLogin(options.proxyAddress));
     write(ProxyPort, options.proxyPort);
 
     options.promptSaveFolderOnHarvest = edited.promptSaveFolderOnHarvest;

@@ -1,7 +1,6 @@
 #include "core/download/singletransfer.h"
 
 #include "core/base/clock.h"
-#include "core/base/messageloop.h"
 #include "core/download/candidateaddresses.h"
 #include "core/download/downloadsession.h"
 #include "core/download/savetarget.h"
@@ -12,12 +11,12 @@
 #include "core/net/inetcontrol.h"
 
 #include <QFileInfo>
+#include <cmath>
 
 namespace {
 
-// Piece after piece is taken from the control's buffer without a turn of the message loop
-// in between unless this much time has passed; the stop command and timers still run.
-constexpr qint64 kTurnEveryMs = 20;
+// How often the header wait and the stall are looked at.
+constexpr int kWatchIntervalMs = 250;
 
 qint64 nowMs()
 {
@@ -29,6 +28,20 @@ qint64 nowMs()
 SingleTransfer::SingleTransfer(DownloadSession& session, InetControl& inet, QObject* parent)
     : TransferRoad(parent), m_session(session), m_inet(inet)
 {
+    m_watch.setInterval(kWatchIntervalMs);
+    connect(&m_watch, &QTimer::timeout, this, &SingleTransfer::onWatch);
+    connect(&m_inet, &InetControl::HeadersArrived, this, [this] {
+        if (m_running)
+            onHeaders();
+    });
+    connect(&m_inet, &InetControl::BodyGrew, this, [this](qint64 bytes) {
+        if (m_running && m_answered)
+            onBodyGrew(bytes);
+    });
+    connect(&m_inet, &InetControl::Done, this, [this] {
+        if (m_running)
+            onDone();
+    });
 }
 
 InetConnection SingleTransfer::connectionFor(const QString& address, bool proxyEnabled,
@@ -131,50 +144,75 @@ QString SingleTransfer::refererHeader(const QString& referer, const QString& add
 
 bool SingleTransfer::isBusy(int /*slot*/) const
 {
-    return m_inet.StillExecuting() || m_session.transferBusy;
+    return m_running || m_inet.StillExecuting() || m_session.transferBusy;
 }
 
 void SingleTransfer::stop(int /*slot*/)
 {
+    // The control reports the stop as the end of the transfer.
     m_inet.Cancel();
 }
 
 void SingleTransfer::start(int /*slot*/, const TransferJob& job)
 {
-    TransferResult result;
-    result.rowId = job.rowId;
-    if (m_inet.StillExecuting() || m_session.transferBusy) {
+    if (m_running || m_inet.StillExecuting() || m_session.transferBusy) {
+        TransferResult result;
+        result.rowId = job.rowId;
         result.status = TransferStatus::Requeued;
         emit finished(result);
         return;
     }
     m_session.transferBusy = -1;
+    m_running = true;
     m_job = job;
-    transfer(result);
-    m_session.transferBusy = 0;
+    m_result = TransferResult();
+    m_result.rowId = job.rowId;
+    m_answered = false;
+    m_resumable = false;
+    m_target.clear();
+    m_expected = -1;
+    m_received = 0;
+    m_shownReceived = -1;
+    m_startMs = m_lastGrowthMs = m_lastShownMs = nowMs();
+
+    const QString address = CandidateAddresses::firstCandidate(m_job.addresses);
+    const InetConnection connection =
+        connectionFor(address, m_job.proxyEnabled, m_job.proxyAddress, m_job.proxyPort);
+    m_inet.setAccessType(connection.accessType);
+    m_inet.setProxy(connection.proxy);
+    m_inet.setRemotePort(connection.remotePort);
+    m_inet.setProtocol(connection.protocol);
+    emit panelText(2, QStringLiteral("正在下载:") + m_job.name);
+
+    // The part file is named after the file the row names now, so the next attempt of the
+    // row (in this run or a later one) finds what this one leaves.
+    // The body starts arriving before the target is settled: its folder must be there.
+    const QString created = FileUtils::createFolderPath(m_job.folder);
+    const QString folder = created.isEmpty() ? m_job.folder : created;
+    const QString legalName = FileUtils::legalFileName(m_job.name);
+    const QString key = SavedNaming::folderWithSeparator(folder) + legalName +
+                        (m_job.type.isEmpty() ? QString() : QLatin1Char('.') + m_job.type);
+    m_part.emplace(key, address);
+    const ResumablePart::Resume resume = m_part->prepare();
+    m_inet.setBodyFile(m_part->path(), resume.offset, resume.validator);
+    m_inet.setMaxBodyBytes(qint64(std::floor(m_job.maxFileSizeMB * 1024.0 * 1024.0)));
+    m_watch.start();
+    m_inet.Execute(address, QStringLiteral("GET"), {}, refererHeader(m_job.referer, address));
 }
 
 void SingleTransfer::reportProgress(qint64 received, qint64 expected)
 {
+    m_shownReceived = received;
+    m_lastShownMs = nowMs();
     emit progress({m_job.rowId, received, expected});
-}
-
-void SingleTransfer::turnLoop()
-{
-    const qint64 now = nowMs();
-    if (now - m_lastTurnMs < kTurnEveryMs)
-        return;
-    m_lastTurnMs = now;
-    MessageLoop::turn(0);
 }
 
 SingleTransfer::Response SingleTransfer::readResponse() const
 {
     Response response;
-    response.status = m_inet.StatusCode();
-    const QString lengthText = m_inet.GetHeader(QStringLiteral("Content-Length")).trimmed();
-    if (isDigitsOnly(lengthText))
-        response.length = lengthText.toLongLong();
+    const HttpAnswer& answer = m_inet.answer();
+    response.status = answer.status;
+    response.length = answer.fileLength();
 
     const QStringList typeParts =
         m_inet.GetHeader(QStringLiteral("Content-Type")).trimmed().split(QLatin1Char(';'));
@@ -185,22 +223,16 @@ SingleTransfer::Response SingleTransfer::readResponse() const
     }
     response.extension = extensionFromContentType(typeParts.first().trimmed());
 
-    const QString headerText = m_inet.GetHeader();
     const QString fromDisposition =
-        extensionFromContentDisposition(contentDispositionFromHeader(headerText));
+        extensionFromContentDisposition(contentDispositionFromHeader(m_inet.GetHeader()));
     if (response.extension.isEmpty() && !fromDisposition.isEmpty())
         response.extension = fromDisposition;
     if (hasCharset && response.extension.isEmpty())
         response.extension = QStringLiteral("htm");
-
-    const QString statusLine = headerText.section(QStringLiteral("\r\n"), 0, 0);
-    response.statusOk = statusLine.contains(QLatin1String("200")) &&
-                        statusLine.contains(QLatin1String("OK"), Qt::CaseInsensitive);
     return response;
 }
 
-bool SingleTransfer::prepareTarget(const QString& extension, QString* target,
-                                   TransferResult& result)
+bool SingleTransfer::prepareTarget(const QString& extension, TransferResult& result)
 {
     m_job.name = FileUtils::legalFileName(m_job.name);
     // A folder that cannot be made stays as it was (the write then fails), rather than
@@ -216,142 +248,124 @@ bool SingleTransfer::prepareTarget(const QString& extension, QString* target,
         m_job.folder, m_job.name, m_job.type, m_job.duplicateRule, m_session.targets, m_job.rowId);
     if (choice.busy) {
         // Another row fills that very file: this one waits for its turn, then sees it.
-        m_inet.Cancel();
         result.status = TransferStatus::Requeued;
         return false;
     }
     m_job.name = choice.name;
-    *target = choice.path;
+    m_target = choice.path;
     result.folder = m_job.folder;
     emit targetChosen(m_job.rowId, m_job.folder, m_job.name, m_job.type);
 
     if (choice.existing) {
         // The skip rule holds for the name the answer gives too: the file there stays.
-        m_inet.Cancel();
         result.status = TransferStatus::SkippedExisting;
-        result.bytesReceived = QFileInfo(*target).size();
+        result.bytesReceived = QFileInfo(m_target).size();
         return false;
     }
-    if (m_job.duplicateRule == DuplicateRule::Overwrite && FileUtils::fileExists(*target) &&
-        !SaveTarget::replaceable(*target)) {
+    if (m_job.duplicateRule == DuplicateRule::Overwrite && FileUtils::fileExists(m_target) &&
+        !SaveTarget::replaceable(m_target)) {
         result.status = TransferStatus::Unreplaceable;
-        result.bytesReceived = QFileInfo(*target).size();
-        result.errorText = QStringLiteral("cannot replace ") + *target;
-        m_inet.Cancel();
+        result.bytesReceived = QFileInfo(m_target).size();
+        result.errorText = QStringLiteral("无法替换 ") + m_target;
         return false;
     }
-    m_session.targets.reserve(m_job.rowId, *target);
+    m_session.targets.reserve(m_job.rowId, m_target);
     return true;
 }
 
-TransferStatus SingleTransfer::chunkedTransfer(PartFile& body, const Response& response,
-                                               TransferResult& result)
+void SingleTransfer::onHeaders()
 {
-    // A coded body's announced length is that of the coded bytes, not of the file.
-    const qint64 expected = response.length > 0 && !m_inet.BodyEncoded() ? response.length : -1;
-    reportProgress(0, expected);
-    MessageLoop::turn(0);
-
-    if (!body.open()) {
-        m_inet.Cancel();
-        result.errorText = body.errorString();
-        return TransferStatus::Broken;
+    const Response response = readResponse();
+    if (response.status < 200 || response.status >= 300) {
+        // An error page is not the file, whatever it holds; the control ends it.
+        return;
     }
-
-    qint64 stallStart = nowMs();
-    qint64 lastGrowth = 0;
-    qint64 lastShown = 0;
-    qint64 lastShownMs = stallStart;
-    // However the transfer ends, the row shows what had arrived by then.
-    const auto showLast = [&] {
-        if (body.size() != lastShown)
-            reportProgress(body.size(), expected);
-    };
-    const auto fail = [&](TransferStatus status, const QString& why) {
-        showLast();
-        m_inet.Cancel();
-        body.discard();
-        result.errorText = why;
-        return status;
-    };
-
-    for (;;) {
-        const QByteArray chunk = m_inet.GetChunk(kReadBytes);
-        turnLoop();
-        if (!body.write(chunk))
-            return fail(TransferStatus::Broken, body.errorString());
-
-        const qint64 written = body.size();
-        if (written > lastGrowth) {
-            lastGrowth = written;
-            stallStart = nowMs();
-            if (stallStart - lastShownMs >= kProgressIntervalMs) {
-                lastShownMs = stallStart;
-                lastShown = written;
-                reportProgress(written, expected);
-            }
-        }
-
-        // The stop command clears the flag and cancels the control; what has arrived
-        // by then is not a whole file.
-        if (!m_session.transferBusy)
-            return fail(TransferStatus::Cancelled, QStringLiteral("cancelled"));
-        // The control ends a transfer only when the whole body arrived, or with an error.
-        if (chunk.isEmpty() && !m_inet.StillExecuting()) {
-            if (m_inet.EndedBroken())
-                return fail(TransferStatus::Broken, m_inet.ResponseInfo());
-            break;
-        }
-        if (expected < 0 && m_job.exceedsSizeLimit(written)) {
-            // Without a length the limit is seen only now; nothing of it is kept.
-            showLast();
-            m_inet.Cancel();
-            body.discard();
-            return TransferStatus::SkippedTooLarge;
-        }
-        if (nowMs() - stallStart > kStallSeconds * 1000)
-            return fail(TransferStatus::Broken, QStringLiteral("no data for too long"));
+    m_answered = true;
+    m_lastGrowthMs = nowMs();
+    if (m_job.exceedsSizeLimit(response.length)) {
+        m_result.status = TransferStatus::SkippedTooLarge;
+        return end(false);
     }
-
-    if (expected > 0 && body.size() != expected)
-        return fail(TransferStatus::Broken, QStringLiteral("the body is not of its length"));
-    showLast();
-    result.bytesReceived = body.size();
-    result.bytesExpected = expected;
-    return TransferStatus::Completed;
+    if (!prepareTarget(response.extension, m_result))
+        return end(false);
+    m_expected = response.length;
+    m_resumable = m_part->remember(m_inet.answer());
+    m_received = m_inet.answer().resumedFrom;
+    reportProgress(m_received, m_expected);
 }
 
-TransferStatus SingleTransfer::wholeBodyFallback(const QString& address, PartFile& body,
-                                                 TransferResult& result)
+void SingleTransfer::onBodyGrew(qint64 bytes)
 {
-    reportProgress(-1, -1);
-    while (m_inet.StillExecuting()) {
-        m_inet.Cancel();
-        MessageLoop::turn(0);
-    }
-    const QByteArray bytes = m_inet.OpenURL(address);
-    MessageLoop::turn(0);
-    if (m_inet.StatusCode() >= 400) {
-        result.httpStatus = m_inet.StatusCode();
-        result.errorText = QStringLiteral("HTTP ") + QString::number(result.httpStatus);
-        return TransferStatus::HttpError;
-    }
-    if (bytes.isEmpty()) {
-        result.errorText = QStringLiteral("nothing received");
-        return TransferStatus::NothingReceived;
-    }
-    if (!body.open() || !body.write(bytes)) {
-        result.errorText = body.errorString();
-        body.discard();
-        return TransferStatus::Broken;
-    }
-    result.bytesReceived = bytes.size();
-    result.bytesExpected = bytes.size();
-    return TransferStatus::Completed;
+    if (!m_answered || bytes <= m_received)
+        return;
+    m_received = bytes;
+    m_lastGrowthMs = nowMs();
+    if (m_lastGrowthMs - m_lastShownMs >= kProgressIntervalMs)
+        reportProgress(m_received, m_expected);
 }
 
-TransferStatus SingleTransfer::placeBody(PartFile& body, TransferResult& result)
+void SingleTransfer::onWatch()
 {
+    const qint64 now = nowMs();
+    if (!m_answered && now - m_startMs > kHeaderWaitSeconds * 1000) {
+        m_result.status = TransferStatus::Failed;
+        m_result.errorText = QStringLiteral("服务器没有回答");
+        return end(true);
+    }
+    if (m_answered && now - m_lastGrowthMs > kStallSeconds * 1000) {
+        m_result.status = TransferStatus::Broken;
+        m_result.errorText = QStringLiteral("超时");
+        return end(true);
+    }
+}
+
+void SingleTransfer::onDone()
+{
+    const HttpOutcome& outcome = m_inet.outcome();
+    onBodyGrew(outcome.bodyBytes);
+    switch (outcome.kind) {
+    case HttpOutcome::Kind::Complete:
+        m_result.bytesReceived = outcome.bodyBytes;
+        m_result.bytesExpected = m_expected;
+        if (m_expected >= 0 && outcome.bodyBytes != m_expected) {
+            m_result.status = TransferStatus::Broken;
+            m_result.errorText = QStringLiteral("数据不完整");
+            return end(false);
+        }
+        m_result.status = placeBody(m_result);
+        return end(false);
+    case HttpOutcome::Kind::HttpError:
+        m_result.status = TransferStatus::HttpError;
+        m_result.httpStatus = outcome.status;
+        m_result.errorText = outcome.reason;
+        return end(false);
+    case HttpOutcome::Kind::TooLarge:
+        // Without a length the limit is seen only now; nothing of it is kept.
+        m_result.status = TransferStatus::SkippedTooLarge;
+        return end(false);
+    case HttpOutcome::Kind::WriteFailed:
+        m_result.status = TransferStatus::Broken;
+        m_result.errorText = outcome.reason;
+        return end(false);
+    case HttpOutcome::Kind::Failed:
+        break;
+    }
+    m_result.errorText = outcome.reason;
+    if (m_inet.cancelled())
+        m_result.status = TransferStatus::Cancelled;
+    else
+        m_result.status = m_answered ? TransferStatus::Broken : TransferStatus::Failed;
+    end(true);
+}
+
+TransferStatus SingleTransfer::placeBody(TransferResult& result)
+{
+    PartFile body(m_target);
+    if (!body.adopt(m_part->path())) {
+        result.errorText = QStringLiteral("无法写入文件");
+        return TransferStatus::Broken;
+    }
+    m_part->forgetNote();
     const SaveTarget::Outcome outcome =
         SaveTarget::place(body, m_job.folder, m_job.name, m_job.type, m_job.duplicateRule,
                           m_session.targets, m_job.rowId);
@@ -365,77 +379,37 @@ TransferStatus SingleTransfer::placeBody(PartFile& body, TransferResult& result)
         return TransferStatus::SkippedExisting;
     case SaveTarget::Outcome::Unreplaceable:
         result.bytesReceived = outcome.existingLength;
-        result.errorText = QStringLiteral("cannot replace ") + outcome.path;
+        result.errorText = QStringLiteral("无法替换 ") + outcome.path;
         return TransferStatus::Unreplaceable;
     case SaveTarget::Outcome::Failed:
         break;
     }
-    result.errorText = outcome.error;
+    result.errorText = QStringLiteral("无法写入文件");
     return TransferStatus::Broken;
 }
 
-void SingleTransfer::transfer(TransferResult& result)
+void SingleTransfer::end(bool keepPart)
 {
-    const QString address = CandidateAddresses::firstCandidate(m_job.addresses);
-    const InetConnection connection =
-        connectionFor(address, m_job.proxyEnabled, m_job.proxyAddress, m_job.proxyPort);
-    m_inet.setAccessType(connection.accessType);
-    m_inet.setProxy(connection.proxy);
-    m_inet.setRemotePort(connection.remotePort);
-    m_inet.setProtocol(connection.protocol);
-    m_session.transferBusy = -1;
-    emit panelText(2, QStringLiteral("正在下载:") + m_job.name);
-
-    m_inet.Execute(address, QStringLiteral("GET"), {}, refererHeader(m_job.referer, address));
-    MessageLoop::turn(0);
-    MessageLoop::waitFor(
-        [this] { return !m_inet.StillExecuting() || !m_inet.GetHeader().isEmpty(); },
-        kHeaderWaitSeconds * 1000);
-
-    const auto endSteps = [&] {
-        m_inet.Cancel();
-        if (!result.folder.isEmpty()) {
-            result.savedName = m_job.name;
-            result.detectedType = m_job.type;
-        }
-        // Only a file that arrived can be a web page that came instead of the file.
-        result.webPage =
-            result.status == TransferStatus::Completed &&
-            FileTypeDetection::isWebPageType(m_job.type, FileTypeDetection::XmlCounts::Yes);
-        emit finished(result);
-    };
-
-    if (m_inet.GetHeader().isEmpty()) {
-        m_inet.Cancel();
-        result.status = TransferStatus::Failed;
-        result.errorText = QStringLiteral("no answer");
-        return endSteps();
+    if (!m_running)
+        return;
+    m_running = false;
+    m_watch.stop();
+    m_inet.Cancel();
+    // However the transfer ends, the row shows what had arrived by then.
+    if (m_answered && !m_target.isEmpty() && m_received != m_shownReceived)
+        reportProgress(m_received, m_expected);
+    // A part that a later attempt can continue stays; anything else goes.
+    if (m_part && !(keepPart && m_resumable && m_part->continuable()))
+        m_part->drop();
+    m_part.reset();
+    m_session.transferBusy = 0;
+    if (!m_result.folder.isEmpty()) {
+        m_result.savedName = m_job.name;
+        m_result.detectedType = m_job.type;
     }
-    const Response response = readResponse();
-    if (response.status >= 400) {
-        // An error page is not the file, whatever it holds.
-        m_inet.Cancel();
-        result.status = TransferStatus::HttpError;
-        result.httpStatus = response.status;
-        result.errorText = QStringLiteral("HTTP ") + QString::number(response.status);
-        return endSteps();
-    }
-    if (m_job.exceedsSizeLimit(response.length)) {
-        m_inet.Cancel();
-        result.status = TransferStatus::SkippedTooLarge;
-        return endSteps();
-    }
-
-    QString target;
-    if (!prepareTarget(response.extension, &target, result))
-        return endSteps();
-
-    PartFile body(target);
-    if (response.length > 0 || response.statusOk)
-        result.status = chunkedTransfer(body, response, result);
-    else
-        result.status = wholeBodyFallback(address, body, result);
-    if (result.status == TransferStatus::Completed)
-        result.status = placeBody(body, result);
-    return endSteps();
+    // Only a file that arrived can be a web page that came instead of the file.
+    m_result.webPage =
+        m_result.status == TransferStatus::Completed &&
+        FileTypeDetection::isWebPageType(m_job.type, FileTypeDetection::XmlCounts::Yes);
+    emit finished(m_result);
 }

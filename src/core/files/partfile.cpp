@@ -72,6 +72,22 @@ bool PartFile::open()
     return false;
 }
 
+bool PartFile::adopt(const QString& path)
+{
+    discard();
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        m_error = QStringLiteral("the body file is missing");
+        m_failed = true;
+        return false;
+    }
+    m_file.setFileName(path);
+    m_written = info.size();
+    m_failed = false;
+    m_placed = false;
+    return true;
+}
+
 bool PartFile::write(QByteArrayView bytes)
 {
     if (m_failed || !m_file.isOpen())

@@ -22,6 +22,8 @@ public:
     // Creates the part file (never over an existing file). False when the folder cannot
     // take it.
     bool open();
+    // Takes over a finished body another writer left at path (it is this part from now on).
+    bool adopt(const QString& path);
     bool isOpen() const { return m_file.isOpen(); }
     // False on a short write (a full disk, ...); the part is then unusable.
     bool write(QByteArrayView bytes);

@@ -38,6 +38,8 @@ void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
     showProgress(true);
     MessageLoop::turn(0);
 
+    // Handing a row over loads the download window; nothing else does.
+    bool handedOver = false;
     if (!m_list.isEmpty()) {
         // With the prompt on, rows already carry the folder chosen when they were harvested.
         const bool folderChosen = m_promptSaveFolderOnHarvest || chooseSaveFolder();
@@ -48,8 +50,10 @@ void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
                 const bool picked = pick == AnalysisPick::Selected
                                         ? selected.contains(row)
                                         : picks(pick, m_list.entry(row).state);
-                if (picked)
+                if (picked) {
                     analyseRow(row);
+                    handedOver = true;
+                }
                 if ((picked || pick == AnalysisPick::Selected) && m_analysisStop == -1)
                     break;
             }
@@ -58,7 +62,8 @@ void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
 
     showProgress(false);
     m_analysisStop = -1;
-    m_engine.requestShow(false);
+    if (handedOver || downloadWindowLoaded())
+        m_engine.requestShow(false);
 }
 
 void HarvestAnalysis::analyseRow(int row)
@@ -83,8 +88,7 @@ void HarvestAnalysis::handOver(DownloadList& list, const DownloadOptions& option
     const QString cleanTitle = FileUtils::removeLineBreaks(title).trimmed();
     const QString addressName =
         FileUtils::legalFileName(FileUtils::fileNameFromPath(address, true));
-    QString name =
-        options.useAddressFileName ? addressName : FileUtils::legalFileName(cleanTitle);
+    QString name = options.useAddressFileName ? addressName : FileUtils::legalFileName(cleanTitle);
     // A title made only of forbidden characters would leave the file without a name.
     if (name.isEmpty())
         name = addressName;

@@ -35,6 +35,9 @@ public:
     // Shows the save-folder chooser modally: true when a folder was chosen (the engine's
     // options hold it then), false when the chooser was cancelled.
     std::function<bool()> chooseSaveFolder = [] { return true; };
+    // Whether the download window is loaded: a command that handed nothing over shows
+    // that window only when it is.
+    std::function<bool()> downloadWindowLoaded = [] { return true; };
 
     // The option "提取网页信息时，提示下载保存路径": rows then carry the folder chosen when
     // they were harvested, and the commands do not ask again.

@@ -16,10 +16,8 @@ namespace {
 QString chooseSaveFile(const QString& title, const QString& extension)
 {
     const QString filter = QStringLiteral("*.") + extension;
-    QString path = Prompter::instance().saveFileName(title, QString(), filter);
-    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + extension;
-    return path;
+    return Prompt::withDefaultSuffix(Prompter::instance().saveFileName(title, QString(), filter),
+                                     filter);
 }
 
 // Replaces the file with the text (UTF-8); an existing file survives a failed write.

@@ -172,6 +172,50 @@ AddAllEnd HarvestSession::addAllPages(PageSource& source, const QString& folder)
     return end;
 }
 
+QString HarvestSession::pageAnswer(const ParseResult& result, int added, bool loggedIn)
+{
+    if (result.blocked)
+        return QStringLiteral("遇到网站的验证页面，未加入任何条目");
+    if (!loggedIn)
+        return QStringLiteral("未登录，未加入任何条目");
+    if (result.attempts == 0)
+        return QStringLiteral("本页没有可加入的条目");
+    if (added == 0)
+        return QStringLiteral("本页的条目都已在列表中，未加入新条目");
+    return QStringLiteral("本页加入 %1 条").arg(added);
+}
+
+QString HarvestSession::addAllAnswer(AddAllEnd end, int added, bool loggedIn)
+{
+    QString why;
+    switch (end) {
+    case AddAllEnd::LastPage:
+        why = QStringLiteral("已到最后一页");
+        break;
+    case AddAllEnd::Stopped:
+        why = QStringLiteral("已停止加入全部");
+        break;
+    case AddAllEnd::Blocked:
+        why = QStringLiteral("遇到网站的验证页面，已停止");
+        break;
+    case AddAllEnd::RepeatedLink:
+        why = QStringLiteral("下一页的链接不再变化，已停止");
+        break;
+    case AddAllEnd::LoadTimeout:
+        why = QStringLiteral("下一页 %1 秒内没有打开，已停止").arg(LoadTimeoutSeconds);
+        break;
+    case AddAllEnd::DelayFailed:
+        why = QStringLiteral("限速延时不是整数，已停止");
+        break;
+    case AddAllEnd::NoDocument:
+        why = QStringLiteral("浏览器中没有网页，已停止");
+        break;
+    }
+    if (!loggedIn)
+        return why + QStringLiteral("：未登录，未加入任何条目");
+    return why + QStringLiteral("，共加入 %1 条").arg(added);
+}
+
 int HarvestSession::pageNumberFromAddress(const QString& address)
 {
     const qsizetype at = address.indexOf(QStringLiteral("&pn="), 0, Qt::CaseInsensitive);

@@ -65,6 +65,12 @@ public:
     AddAllEnd addAllPages(PageSource& source, const QString& folder);
     AddAllEnd lastEnd() const { return m_lastEnd; }
 
+    // What the status bar says after the shown page was harvested: why nothing was added
+    // (no login, the verification page, no items, all listed already) or how many rows were.
+    static QString pageAnswer(const ParseResult& result, int added, bool loggedIn);
+    // What it says when a page-after-page run ended: why, and what the run added.
+    static QString addAllAnswer(AddAllEnd end, int added, bool loggedIn);
+
     // The page number in an address ("&pn=N"; 1 without it); 0 when it cannot be read.
     static int pageNumberFromAddress(const QString& address);
     // The link of the "so_digg" page-number block whose text is the page text, or nothing.

@@ -1,13 +1,12 @@
 #include "core/net/downloader.h"
 
 #include "core/base/clock.h"
-#include "core/base/messageloop.h"
 #include "core/files/partfile.h"
-#include "core/net/inetcontrol.h"
 
+#include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QUrl>
 #include <utility>
 
 Downloader::Downloader(QObject* parent) : QObject(parent)
@@ -15,7 +14,10 @@ Downloader::Downloader(QObject* parent) : QObject(parent)
     m_watchdog = new QTimer(this);
     m_watchdog->setInterval(kWatchdogIntervalMs);
     connect(m_watchdog, &QTimer::timeout, this, &Downloader::onWatchdogTick);
-    m_fallback = new InetControl(this);
+    m_transfer = new HttpTransfer(this);
+    connect(m_transfer, &HttpTransfer::answered, this, &Downloader::onAnswered);
+    connect(m_transfer, &HttpTransfer::progressed, this, &Downloader::onBytesArrived);
+    connect(m_transfer, &HttpTransfer::finished, this, &Downloader::onFinished);
 }
 
 Downloader::~Downloader()
@@ -70,41 +72,35 @@ void Downloader::BeginDownload(const QString& address, const QString& savePath, 
 {
     CancelAsyncRead();
     m_savePath = savePath;
-    m_bytesExpected = m_bytesRead = m_bytesSeen = m_bytesArrived = m_announcedLength = 0;
+    m_bytesArrived = m_bytesSeen = m_announcedLength = 0;
+    m_answered = false;
+    m_resumable = false;
     m_lastProgressEventMs = 0;
+    m_failureReason.clear();
     m_ended = false;
     m_lastProgressTime = nowSeconds();
     m_watchdog->start();
     m_address = cleanAddress(address);
 
-    m_part = std::make_unique<PartFile>(savePath);
-    if (!m_part->open()) {
-        m_part.reset();
+    // A folder that cannot take the file ends the transfer before it starts.
+    const QFileInfo folder(QFileInfo(savePath).absolutePath());
+    if (!folder.isDir() || !folder.isWritable()) {
+        m_resume.reset();
         // Reported from the event loop, like every other ending.
-        QTimer::singleShot(0, this, [this] { finishWithError(cannotDownloadText()); });
+        QTimer::singleShot(0, this, [this] {
+            finishWithError(cannotDownloadText(), QStringLiteral("无法写入文件"));
+        });
         return;
     }
-
-    m_fetchBody = std::make_shared<BodyFetch::Body>();
-    m_fetchBody->part = std::move(m_part);
-    m_fetch = BodyFetch::create(m_fetchBody);
-    const quint64 number = ++m_fetchNumber;
-    const auto current = [this, number] { return m_fetch && number == m_fetchNumber; };
-    connect(m_fetch, &BodyFetch::headersArrived, this,
-            [this, current](int status, qint64 length, bool encoded) {
-                if (current())
-                    onHeaders(status, length, encoded);
-            });
-    connect(m_fetch, &BodyFetch::bytesArrived, this, [this, current](qint64 total) {
-        if (current())
-            onBytesArrived(total);
-    });
-    connect(m_fetch, &BodyFetch::ended, this,
-            [this, current](bool whole, bool writeFailed, qint64 total) {
-                if (current())
-                    onReadEnded(whole, writeFailed, total);
-            });
-    m_fetch->begin(m_address);
+    m_resume.emplace(savePath, m_address);
+    const ResumablePart::Resume resume = m_resume->prepare();
+    HttpRequest request;
+    request.address = m_address;
+    request.bodyPath = m_resume->path();
+    request.resumeFrom = resume.offset;
+    request.resumeValidator = resume.validator;
+    request.maxBodyBytes = m_maxBodyBytes;
+    m_transfer->start(request);
 }
 
 bool Downloader::watchdogActive() const
@@ -117,44 +113,38 @@ std::unique_ptr<PartFile> Downloader::takeBody()
     return std::move(m_part);
 }
 
-void Downloader::stopRead()
-{
-    if (!m_fetch)
-        return;
-    m_fetch->disconnect(this);
-    m_fetch->deleteLater();
-    m_fetch = nullptr;
-    // Writing stops now; a part file the fetch still held goes with it.
-    const QMutexLocker locker(&m_fetchBody->mutex);
-    m_fetchBody->part.reset();
-}
-
 bool Downloader::CancelAsyncRead()
 {
     m_watchdog->stop();
-    stopRead();
-    m_fallback->Cancel();
-    m_part.reset(); // removes the partial body
+    const bool running = m_transfer->isRunning();
+    m_transfer->abort();
+    // A part with what it needs to continue stays for the next attempt.
+    if (running && m_resume && !(m_resumable && m_resume->continuable()))
+        m_resume->drop();
+    m_part.reset(); // removes a whole body nobody took
     m_ended = true;
     return false;
 }
 
-void Downloader::onHeaders(int status, qint64 contentLength, bool encoded)
+void Downloader::onAnswered(const HttpAnswer& answer)
 {
-    if (status >= 400) {
-        // An error page is not the file, whatever it holds.
-        stopRead();
-        m_part.reset();
-        finishWithError(httpErrorText(status));
-        return;
+    if (answer.status < 200 || answer.status >= 300)
+        return; // the outcome says what went wrong
+    m_answered = true;
+    const qint64 length = answer.fileLength();
+    m_announcedLength = length > 0 ? length : 0;
+    m_bytesArrived = answer.resumedFrom;
+    m_resumable = m_resume && m_resume->remember(answer);
+    // The owner sees the announced length at once (its size limit acts before the body).
+    if (m_announcedLength >= 1) {
+        m_lastProgressEventMs = Clock::instance().monotonicMs();
+        emit DownloadProgress(m_bytesArrived, m_announcedLength, m_savePath);
     }
-    // A coded body's length is that of the coded bytes, not of the file.
-    m_announcedLength = contentLength > 0 && !encoded ? contentLength : 0;
 }
 
 void Downloader::onBytesArrived(qint64 total)
 {
-    if (!m_fetch || total <= m_bytesArrived)
+    if (!m_answered || total <= m_bytesArrived)
         return;
     m_bytesArrived = total;
     // Progress is known only against an announced length; without one the owner hears of
@@ -163,57 +153,64 @@ void Downloader::onBytesArrived(qint64 total)
         emit BodyGrew(m_bytesArrived, m_savePath);
         return;
     }
-    m_bytesExpected = m_announcedLength;
-    m_bytesRead = m_bytesArrived;
     // Enough events to follow the transfer without one per network packet.
     const qint64 nowMs = Clock::instance().monotonicMs();
     if (m_lastProgressEventMs != 0 && nowMs - m_lastProgressEventMs < kProgressIntervalMs &&
-        m_bytesRead < m_bytesExpected)
+        m_bytesArrived < m_announcedLength)
         return;
     m_lastProgressEventMs = nowMs;
-    emit DownloadProgress(m_bytesRead, m_bytesExpected, m_savePath);
+    emit DownloadProgress(qMin(m_bytesArrived, m_announcedLength), m_announcedLength, m_savePath);
 }
 
-void Downloader::onReadEnded(bool whole, bool writeFailed, qint64 total)
+void Downloader::onFinished(const HttpOutcome& outcome)
 {
     QPointer<Downloader> alive(this);
-    onBytesArrived(total); // may end in the owner unloading this control
-    if (!alive || !m_fetch)
-        return;
-    {
-        // The fetch is done with the part file: it comes back here.
-        const QMutexLocker locker(&m_fetchBody->mutex);
-        m_part = std::move(m_fetchBody->part);
-    }
-    stopRead();
-    if (writeFailed) {
-        m_part.reset();
-        finishWithError(brokenText());
-        return;
-    }
-    const qint64 arrived = m_part ? m_part->size() : 0;
-
-    // The whole body arrived: it is the file, with or without an announced length.
-    if (whole && arrived >= 1) {
-        const qint64 expected = m_announcedLength >= 1 ? m_announcedLength : arrived;
-        if (completeWithBody(arrived, expected))
+    switch (outcome.kind) {
+    case HttpOutcome::Kind::Complete: {
+        onBytesArrived(outcome.bodyBytes); // may end in the owner unloading this control
+        if (!alive || m_ended)
             return;
-        finishWithError(brokenText());
+        const qint64 arrived = outcome.bodyBytes;
+        if (arrived < 1) {
+            m_resume->drop();
+            return finishWithError(cannotDownloadText(), QStringLiteral("服务器没有送来内容"));
+        }
+        if (m_announcedLength >= 1 && arrived != m_announcedLength) {
+            m_resume->drop();
+            return finishWithError(brokenText(), QStringLiteral("数据不完整"));
+        }
+        const qint64 expected = m_announcedLength >= 1 ? m_announcedLength : arrived;
+        m_resume->forgetNote();
+        if (!completeWithBody(arrived, expected))
+            finishWithError(brokenText(), QStringLiteral("无法写入文件"));
         return;
     }
-    // Broken off after part of an announced length: not the file.
-    if (!whole && m_announcedLength >= 1 && arrived >= 1) {
-        m_part.reset();
-        finishWithError(brokenText());
-        return;
+    case HttpOutcome::Kind::HttpError:
+        m_resume->drop();
+        return finishWithError(httpErrorText(outcome.status), outcome.reason);
+    case HttpOutcome::Kind::TooLarge:
+        m_resume->drop();
+        // Past the limit: the owner hears how much came, and skips the file.
+        emit BodyGrew(outcome.bodyBytes, m_savePath);
+        if (!alive || m_ended)
+            return;
+        return finishWithError(brokenText(), outcome.reason);
+    case HttpOutcome::Kind::WriteFailed:
+        m_resume->drop();
+        return finishWithError(brokenText(), outcome.reason);
+    case HttpOutcome::Kind::Failed:
+        break;
     }
-    // Nothing usable: fetch once more over the transfer control.
-    runFallback();
+    if (!(m_resumable && m_resume->continuable()))
+        m_resume->drop();
+    // An answer whose body broke off is a failed download; no answer, nothing to fetch.
+    finishWithError(m_answered ? brokenText() : cannotDownloadText(), outcome.reason);
 }
 
 bool Downloader::completeWithBody(qint64 bytesRead, qint64 bytesExpected)
 {
-    if (!m_part || !m_part->finish()) {
+    m_part = std::make_unique<PartFile>(m_savePath);
+    if (!m_part->adopt(m_resume->path())) {
         m_part.reset();
         return false;
     }
@@ -228,47 +225,6 @@ bool Downloader::completeWithBody(qint64 bytesRead, qint64 bytesExpected)
     return true;
 }
 
-void Downloader::runFallback()
-{
-    QPointer<Downloader> alive(this);
-    m_part = std::make_unique<PartFile>(m_savePath);
-    if (!m_part->open()) {
-        m_part.reset();
-        finishWithError(cannotDownloadText());
-        return;
-    }
-    while (m_fallback->StillExecuting()) {
-        m_fallback->Cancel();
-        MessageLoop::turn();
-        if (!alive || m_ended)
-            return;
-    }
-    MessageLoop::turn();
-    if (!alive || m_ended)
-        return;
-    const QByteArray data = m_fallback->OpenURL(m_address);
-    MessageLoop::turn();
-    if (!alive || m_ended)
-        return;
-    const int status = m_fallback->StatusCode();
-    if (status >= 400) {
-        m_part.reset();
-        finishWithError(httpErrorText(status));
-        return;
-    }
-    if (data.isEmpty()) {
-        m_part.reset();
-        // An answer whose body broke off is a failed download; no answer, nothing to fetch.
-        finishWithError(m_fallback->EndedBroken() && status != 0 ? brokenText()
-                                                                 : cannotDownloadText());
-        return;
-    }
-    if (!m_part->write(data) || !completeWithBody(data.size(), data.size())) {
-        m_part.reset();
-        finishWithError(brokenText());
-    }
-}
-
 void Downloader::onWatchdogTick()
 {
     if (m_bytesArrived != m_bytesSeen) {
@@ -278,18 +234,19 @@ void Downloader::onWatchdogTick()
     }
     if (qAbs(nowSeconds() - m_lastProgressTime) >= kStallLimitSeconds) {
         m_watchdog->stop();
-        stopRead();
-        m_fallback->Cancel();
-        m_part.reset();
-        finishWithError(timedOutText());
+        m_transfer->abort();
+        if (m_resume && !(m_resumable && m_resume->continuable()))
+            m_resume->drop();
+        finishWithError(timedOutText(), QStringLiteral("超时"));
     }
 }
 
-void Downloader::finishWithError(const QString& description)
+void Downloader::finishWithError(const QString& description, const QString& reason)
 {
     m_watchdog->stop();
     if (std::exchange(m_ended, true))
         return;
+    m_failureReason = reason.isEmpty() ? description : reason;
     emit DownloadError(description, m_savePath);
 }
 

@@ -1,22 +1,22 @@
 #pragma once
 
-#include "core/net/bodyfetch.h"
-
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
-class InetControl;
+#include "core/net/httptransfer.h"
+#include "core/net/resumablepart.h"
+
 class PartFile;
 class QTimer;
 
 // Invisible control that downloads one address into one file in the background and reports
-// progress, completion and failure by events. The body is streamed to a part file beside
-// the target (on the transfer thread, see BodyFetch) and becomes the target only when it
-// arrived whole, so memory stays flat for any size and no partial or placeholder file is
-// ever left under the target's name.
+// progress, completion and failure by events. The body is written on the transfer thread to
+// a hidden part file beside the target and becomes the target only when it arrived whole,
+// so memory stays flat for any size and no partial file is ever left under the target's
+// name. A part that broke off with a validator stays for the next attempt to continue.
 class Downloader final : public QObject
 {
     Q_OBJECT
@@ -28,13 +28,14 @@ public:
     static constexpr qint64 kProgressIntervalMs = 100;
 
     explicit Downloader(QObject* parent = nullptr);
-    // Unloading stops the watchdog, the fallback and the read; the part file goes.
+    // Unloading stops the watchdog and the transfer.
     ~Downloader() override;
 
     // The third value is accepted for the callers' sake and not used.
     void BeginDownload(const QString& address, const QString& savePath,
                        const QVariant& unused = {});
-    // Stops the running read (and the fallback); nothing more is reported. Always false.
+    // Stops the running read; nothing more is reported. Always false. A part that can be
+    // continued stays for the next attempt.
     bool CancelAsyncRead();
 
     // Trimmed, with every "&amp;" (any case) replaced by "&" in one pass.
@@ -50,6 +51,8 @@ public:
 
     QString address() const { return m_address; }
     QString savePath() const { return m_savePath; }
+    // Why the last transfer failed, in a few words (the last DownloadError's cause).
+    QString failureReason() const { return m_failureReason; }
 
     // True while the no-progress watchdog runs (a transfer is under way).
     bool watchdogActive() const;
@@ -57,6 +60,9 @@ public:
     // With keepBody the whole body stays in its part file at completion for the owner to
     // place (takeBody) instead of being renamed to the save path.
     void setKeepBody(bool keepBody) { m_keepBody = keepBody; }
+    // The transfer stops once more decoded body bytes arrived (negative: no limit); BodyGrew
+    // then reports the count past it.
+    void setMaxBodyBytes(qint64 bytes) { m_maxBodyBytes = bytes; }
     // The finished body, once DownloadComplete was raised with keepBody; else null.
     std::unique_ptr<PartFile> takeBody();
 
@@ -69,35 +75,32 @@ signals:
     void BodyGrew(qint64 bytesArrived, const QString& savePath);
 
 private:
-    void onHeaders(int status, qint64 contentLength, bool encoded);
+    void onAnswered(const HttpAnswer& answer);
     void onBytesArrived(qint64 total);
-    void onReadEnded(bool whole, bool writeFailed, qint64 total);
+    void onFinished(const HttpOutcome& outcome);
     void onWatchdogTick();
     bool completeWithBody(qint64 bytesRead, qint64 bytesExpected);
-    void runFallback();
-    void stopRead();
-    void finishWithError(const QString& description);
+    void finishWithError(const QString& description, const QString& reason);
     void finishComplete(qint64 bytesRead, qint64 bytesExpected);
     double nowSeconds() const;
 
     QTimer* m_watchdog = nullptr;
-    InetControl* m_fallback = nullptr; // fetches the whole body when streaming gave nothing
+    HttpTransfer* m_transfer = nullptr;
     QString m_address;
     QString m_savePath;
-    BodyFetch* m_fetch = nullptr;
-    std::shared_ptr<BodyFetch::Body> m_fetchBody; // the part file while the fetch writes it
-    quint64 m_fetchNumber = 0; // events of an earlier fetch still queued are ignored
+    std::optional<ResumablePart> m_resume;
+    bool m_resumable = false;
     std::unique_ptr<PartFile> m_part;
     bool m_keepBody = false;
-    // The length the server announced for the file, 0 when it announced none.
+    qint64 m_maxBodyBytes = -1;
+    // The file's whole length as announced, 0 when none was.
     qint64 m_announcedLength = 0;
+    bool m_answered = false;
     qint64 m_lastProgressEventMs = 0;
-    qint64 m_bytesExpected = 0;
-    qint64 m_bytesRead = 0;
-    qint64 m_bytesSeen = 0;
-    // Every byte that arrived, with or without a known length; what the watchdog looks at.
-    qint64 m_bytesArrived = 0;
+    qint64 m_bytesArrived = 0; // body bytes in the part, a continued part included
+    qint64 m_bytesSeen = 0;    // what the watchdog saw last
     double m_lastProgressTime = 0;
-    // One ending per transfer: a time-out during the fallback must not be followed by another.
+    QString m_failureReason;
+    // One ending per transfer.
     bool m_ended = false;
 };

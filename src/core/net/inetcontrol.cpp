@@ -2,200 +2,148 @@
 
 #include "core/base/clock.h"
 #include "core/base/messageloop.h"
-#include "core/net/httpget.h"
+#include "core/net/proxytext.h"
 
-#include <QNetworkProxy>
+#include <QPointer>
 #include <QUrl>
-#include <limits>
-
-namespace {
-// Decoded body bytes the control holds for a caller that has not read them yet; the
-// connection waits beyond that, so memory stays flat for any size of file.
-constexpr qint64 ReadBufferBytes = 512 * 1024;
-} // namespace
 
 InetControl::InetControl(QObject* parent) : QObject(parent)
 {
+    connect(&m_transfer, &HttpTransfer::answered, this, [this](const HttpAnswer& answer) {
+        m_answer = answer;
+        emit StateChanged(7);
+        emit HeadersArrived();
+    });
+    connect(&m_transfer, &HttpTransfer::progressed, this, &InetControl::BodyGrew);
+    connect(&m_transfer, &HttpTransfer::finished, this, &InetControl::onFinished);
 }
 
 InetControl::~InetControl()
 {
-    Cancel();
+    m_transfer.disconnect(this);
+    m_transfer.abort();
 }
 
-HttpGet* InetControl::startGet(const QString& address, const QByteArray& operation,
-                               const QByteArray& data, const QString& requestHeaders)
+void InetControl::setBodyFile(const QString& path, qint64 resumeFrom, const QByteArray& validator)
 {
-    HttpGet::Request request;
-    QUrl url = QUrl::fromUserInput(address.trimmed());
+    m_bodyPath = path;
+    m_resumeFrom = resumeFrom;
+    m_validator = validator;
+}
+
+HttpRequest InetControl::requestFor(const QString& address, const QByteArray& operation,
+                                    const QByteArray& data, const QString& requestHeaders) const
+{
+    HttpRequest request;
+    QString target = address.trimmed();
     // The port written in the address wins; without a proxy in between the remote port
     // fills in an address that names none.
-    if (url.port() < 0 && m_accessType != icNamedProxy && m_remotePort > 0) {
-        const int schemeDefault =
-            url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-        if (m_remotePort != schemeDefault)
-            url.setPort(m_remotePort);
+    const QUrl url(target);
+    if (url.isValid() && url.port() < 0 && m_accessType != icNamedProxy && m_remotePort > 0) {
+        const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        const int schemeDefault = tls ? 443 : 80;
+        const QString host = url.host(QUrl::FullyEncoded);
+        const qsizetype hostAt = target.indexOf(host, target.indexOf(QLatin1String("://")));
+        if (m_remotePort != schemeDefault && hostAt > 0 && !host.contains(QLatin1Char(':')))
+            target.insert(hostAt + host.size(), QLatin1Char(':') + QString::number(m_remotePort));
     }
-    request.url = url;
+    request.address = target;
     request.method = operation.toUpper();
     request.body = data;
-    if (m_accessType == icNamedProxy) {
-        const int colon = int(m_proxy.lastIndexOf(QLatin1Char(':')));
-        const QString host = (colon > 0 ? m_proxy.left(colon) : m_proxy).trimmed();
-        bool portOk = false;
-        const int port = colon > 0 ? m_proxy.mid(colon + 1).trimmed().toInt(&portOk) : 0;
-        if (!host.isEmpty())
-            request.proxy = QNetworkProxy(QNetworkProxy::HttpProxy, host,
-                                          quint16(portOk ? port : m_remotePort));
-    } else if (QNetworkProxy::applicationProxy().type() == QNetworkProxy::HttpProxy) {
-        request.proxy = QNetworkProxy::applicationProxy();
-    }
-    for (const QString& line : requestHeaders.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        const int colon = int(line.indexOf(QLatin1Char(':')));
-        if (colon > 0)
-            request.headers.append(
-                {line.left(colon).trimmed().toUtf8(), line.mid(colon + 1).trimmed().toUtf8()});
-    }
-    m_responseCode = 0;
-    m_responseInfo.clear();
-    m_endedBroken = false;
-    m_statusCode = 0;
-
-    auto* get = new HttpGet(this);
-    get->setBufferLimit(ReadBufferBytes);
-    m_get = get;
-    connect(get, &HttpGet::stateChanged, this, &InetControl::setState);
-    connect(get, &HttpGet::headersReceived, this, [this, get] {
-        m_statusCode = get->status();
-        MessageLoop::wake();
-    });
-    connect(get, &HttpGet::readyRead, this, [] { MessageLoop::wake(); });
-    connect(get, &HttpGet::finished, this, [this, get] {
-        onFinished(get);
-        MessageLoop::wake();
-    });
-    get->start(request);
-    return get;
-}
-
-void InetControl::onFinished(HttpGet* get)
-{
-    if (get != m_get)
-        return;
-    if (get->error() != HttpGet::Error::None) {
-        m_responseCode = int(get->error());
-        m_responseInfo = get->errorString();
-        m_endedBroken = true;
-        setState(11);
-        return;
-    }
-    setState(8);
-    setState(12);
-}
-
-void InetControl::setState(int state)
-{
-    emit StateChanged(state);
+    if (m_accessType == icNamedProxy)
+        request.proxy = ProxyText::parse(m_proxy, QString::number(m_remotePort));
+    for (const QString& line : requestHeaders.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        request.headers << line.toUtf8();
+    request.bodyPath = m_bodyPath;
+    request.resumeFrom = m_resumeFrom;
+    request.resumeValidator = m_validator;
+    request.maxBodyBytes = m_maxBodyBytes;
+    return request;
 }
 
 void InetControl::Execute(const QString& address, const QString& operation, const QByteArray& data,
                           const QString& requestHeaders)
 {
     Cancel();
-    startGet(address, operation.toLatin1(), data, requestHeaders);
+    m_responseCode = 0;
+    m_responseInfo.clear();
+    m_endedBroken = false;
+    m_cancelled = false;
+    m_answer = HttpAnswer();
+    m_outcome = HttpOutcome();
+    m_transfer.start(requestFor(address, operation.toLatin1(), data, requestHeaders));
+    emit StateChanged(1);
+    emit StateChanged(3);
+}
+
+void InetControl::onFinished(const HttpOutcome& outcome)
+{
+    m_outcome = outcome;
+    if (outcome.kind == HttpOutcome::Kind::Complete ||
+        outcome.kind == HttpOutcome::Kind::HttpError) {
+        emit StateChanged(8);
+        emit StateChanged(12);
+    } else {
+        m_responseCode = int(outcome.kind);
+        m_responseInfo = outcome.reason;
+        m_endedBroken = true;
+        emit StateChanged(11);
+    }
+    emit Done();
 }
 
 bool InetControl::StillExecuting() const
 {
-    return m_get && m_get->isRunning();
-}
-
-bool InetControl::BodyEncoded() const
-{
-    return m_get && m_get->hasHeaders() && m_get->isEncoded();
+    return m_transfer.isRunning();
 }
 
 QString InetControl::GetHeader() const
 {
-    if (!m_get || !m_get->hasHeaders())
-        return {};
-    QString text = QStringLiteral("HTTP/1.1 ") + QString::number(m_get->status());
-    const QByteArray reason = m_get->reason();
-    if (!reason.isEmpty())
-        text += QLatin1Char(' ') + QString::fromUtf8(reason);
-    text += QStringLiteral("\r\n");
-    for (const auto& [name, value] : m_get->headers())
-        text += QString::fromUtf8(name) + QStringLiteral(": ") + QString::fromUtf8(value) +
-                QStringLiteral("\r\n");
-    return text;
+    return m_answer.status == 0 ? QString() : m_answer.headText();
 }
 
 QString InetControl::GetHeader(const QString& name) const
 {
-    if (!m_get || !m_get->hasHeaders())
-        return {};
-    return QString::fromUtf8(m_get->header(name.toUtf8()));
-}
-
-QByteArray InetControl::GetChunk(int size)
-{
-    if (!m_get || size <= 0)
-        return {};
-    if (m_get->bytesAvailable() <= 0 && m_get->isRunning()) {
-        MessageLoop::waitFor(
-            [this] { return !m_get || m_get->bytesAvailable() > 0 || !m_get->isRunning(); },
-            ChunkWaitMs);
-    }
-    if (!m_get)
-        return {};
-    return m_get->read(size);
+    return QString::fromUtf8(m_answer.header(name.toUtf8()));
 }
 
 QByteArray InetControl::OpenURL(const QString& address)
 {
-    Cancel();
-    QPointer<HttpGet> get = startGet(address, "GET", {}, {});
-    get->setBufferLimit(std::numeric_limits<qint64>::max());
+    const QString bodyPath = std::exchange(m_bodyPath, QString());
+    const qint64 maxBytes = std::exchange(m_maxBodyBytes, OpenUrlMaxBytes);
+    Execute(address, QStringLiteral("GET"), {}, {});
+    m_bodyPath = bodyPath;
+    m_maxBodyBytes = maxBytes;
+
+    QPointer<InetControl> alive(this);
     qint64 lastArrival = Clock::instance().monotonicMs();
-    qint64 lastBytes = 0;
-    while (get && get->isRunning()) {
+    const QMetaObject::Connection growth = connect(
+        this, &InetControl::BodyGrew, this, [&] { lastArrival = Clock::instance().monotonicMs(); });
+    while (alive && StillExecuting()) {
         MessageLoop::turn(10);
-        if (!get)
-            break;
-        const qint64 bytes = get->bytesAvailable();
-        const qint64 now = Clock::instance().monotonicMs();
-        if (bytes != lastBytes) {
-            lastBytes = bytes;
-            lastArrival = now;
-        } else if (now - lastArrival > OpenUrlStallMs) {
-            m_endedBroken = true;
-            m_responseCode = int(HttpGet::Error::Network);
-            m_responseInfo = QStringLiteral("timed out");
-            setState(11);
-            break;
+        if (alive && Clock::instance().monotonicMs() - lastArrival > OpenUrlStallMs) {
+            Cancel();
+            m_responseInfo = QStringLiteral("超时");
         }
     }
-    QByteArray body;
-    if (get && get->isFinished() && get->error() == HttpGet::Error::None && !m_endedBroken)
-        body = get->read(get->bytesAvailable());
-    Cancel();
-    return body;
+    if (!alive)
+        return {};
+    disconnect(growth);
+    const bool whole = m_outcome.kind == HttpOutcome::Kind::Complete ||
+                       m_outcome.kind == HttpOutcome::Kind::HttpError;
+    return whole ? m_outcome.memoryBody : QByteArray();
 }
 
 void InetControl::Cancel()
 {
-    if (!m_get)
+    if (!m_transfer.isRunning())
         return;
-    HttpGet* get = m_get;
-    m_get = nullptr;
-    if (get->isRunning()) {
-        // Whatever arrived of a transfer cut short is not its whole body.
-        m_endedBroken = true;
-        m_responseCode = int(HttpGet::Error::Aborted);
-        m_responseInfo = QStringLiteral("cancelled");
-    }
-    get->disconnect(this);
-    get->abort();
-    get->deleteLater();
-    MessageLoop::wake();
+    m_transfer.abort();
+    m_cancelled = true;
+    HttpOutcome outcome;
+    outcome.kind = HttpOutcome::Kind::Failed;
+    outcome.answered = m_answer.status != 0;
+    outcome.status = m_answer.status;
+    outcome.reason = QStringLiteral("下载取消");
+    onFinished(outcome);
 }

@@ -1,10 +1,10 @@
 #include "core/net/urlcache.h"
 
-#include "core/net/contentdecoding.h"
 #include "core/base/appconfig.h"
 #include "core/base/userpaths.h"
 #include "core/files/filenames.h"
 #include "core/files/urlparts.h"
+#include "core/net/contentdecoding.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,6 +22,10 @@ namespace {
 // stored response headers), optionally the key's SHA-256, the end record of stream 0.
 constexpr quint64 kInitialMagic = 0xfcfb6d1ba7725c30ULL;
 constexpr quint64 kFinalMagic = 0xf4fa6f45970d41d8ULL;
+// The format versions this reader knows: of the entry files and of the folder's index.
+constexpr quint32 kEntryVersion = 5;
+constexpr quint64 kIndexMagic = 0x656e74657220796fULL;
+constexpr quint32 kIndexVersion = 9;
 constexpr qint64 kHeaderSize = 24; // magic, version, key length, key hash, padding
 constexpr qint64 kEofSize = 24;    // magic, flags, crc32, stream size, padding
 constexpr quint32 kEofHasCrc32 = 1;
@@ -102,8 +106,34 @@ struct ParsedEntry
     EndRecord bodyEnd;
 };
 
+QString unknownFormatText(const QString& part, quint32 version, quint32 known)
+{
+    return QStringLiteral("无法识别的浏览器缓存格式（%1版本 %2，能读的是 %3），缓存未能读取")
+        .arg(part)
+        .arg(version)
+        .arg(known);
+}
+
+// The version of the folder's index when this reader does not know it.
+std::optional<quint32> unknownIndexVersion(const QString& folder)
+{
+    if (folder.isEmpty())
+        return std::nullopt;
+    QFile index(folder + QStringLiteral("/index"));
+    if (!index.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = index.read(12);
+    if (head.size() < 12 || qFromLittleEndian<quint64>(head.constData()) != kIndexMagic)
+        return std::nullopt;
+    const quint32 version = qFromLittleEndian<quint32>(head.constData() + 8);
+    if (version == kIndexVersion)
+        return std::nullopt;
+    return version;
+}
+
 // Reads only the head and the tail of the file, so listing stays fast for large bodies.
-std::optional<ParsedEntry> parseEntryFile(const QFileInfo& info)
+// An entry file of another format version sets *unknownVersion and gives nothing.
+std::optional<ParsedEntry> parseEntryFile(const QFileInfo& info, quint32* unknownVersion = nullptr)
 {
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
@@ -115,6 +145,12 @@ std::optional<ParsedEntry> parseEntryFile(const QFileInfo& info)
     const QByteArray header = readAt(file, 0, kHeaderSize);
     if (header.isEmpty() || qFromLittleEndian<quint64>(header.constData()) != kInitialMagic)
         return std::nullopt;
+    const quint32 version = qFromLittleEndian<quint32>(header.constData() + 8);
+    if (version != kEntryVersion) {
+        if (unknownVersion)
+            *unknownVersion = version;
+        return std::nullopt;
+    }
     const quint32 keyLength = qFromLittleEndian<quint32>(header.constData() + 12);
     if (keyLength == 0 || keyLength > kMaxKeyLength ||
         kHeaderSize + keyLength + 2 * kEofSize > fileSize)
@@ -246,12 +282,16 @@ QString UrlCache::entryFolder() const
     return findEntryFolder(m_cacheFolder);
 }
 
-QList<UrlCacheEntry> UrlCache::entries(bool* complete) const
+QList<UrlCacheEntry> UrlCache::entries(bool* complete, QString* unknownFormat) const
 {
     QList<UrlCacheEntry> found;
     bool allRead = true;
+    QString formatText;
     const QString folder = entryFolder();
-    if (!folder.isEmpty()) {
+    // A cache of another format would give an empty or a wrong list: nothing is listed.
+    if (const std::optional<quint32> index = unknownIndexVersion(folder))
+        formatText = unknownFormatText(QStringLiteral("索引"), *index, kIndexVersion);
+    if (!folder.isEmpty() && formatText.isEmpty()) {
         static const QRegularExpression entryName(QStringLiteral("^[0-9a-f]{16}_0$"));
         const QFileInfoList files =
             QDir(folder).entryInfoList({QStringLiteral("*_0")}, QDir::Files | QDir::Hidden);
@@ -259,14 +299,23 @@ QList<UrlCacheEntry> UrlCache::entries(bool* complete) const
         for (const QFileInfo& info : files) {
             if (!entryName.match(info.fileName()).hasMatch())
                 continue;
-            if (std::optional<ParsedEntry> parsed = parseEntryFile(info))
+            quint32 unknownVersion = kEntryVersion;
+            if (std::optional<ParsedEntry> parsed = parseEntryFile(info, &unknownVersion)) {
                 found.append(std::move(parsed->entry));
-            else if (QFileInfo::exists(info.filePath()))
+            } else if (unknownVersion != kEntryVersion) {
+                formatText =
+                    unknownFormatText(QStringLiteral("缓存项"), unknownVersion, kEntryVersion);
+                found.clear();
+                break;
+            } else if (QFileInfo::exists(info.filePath())) {
                 allRead = false; // still there but unreadable: partly written or corrupt
+            }
         }
     }
     if (complete)
-        *complete = allRead;
+        *complete = allRead && formatText.isEmpty();
+    if (unknownFormat)
+        *unknownFormat = formatText;
     return found;
 }
 

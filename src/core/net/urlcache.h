@@ -44,8 +44,10 @@ public:
     QString entryFolder() const;
 
     // All readable entries, in no particular order. *complete becomes false when some
-    // entry files could not be read (a partly written or corrupt cache).
-    QList<UrlCacheEntry> entries(bool* complete = nullptr) const;
+    // entry files could not be read (a partly written or corrupt cache). A cache whose
+    // index or entries have a format version this reader does not know gives no entries,
+    // and *unknownFormat says so in a sentence for the user (empty otherwise).
+    QList<UrlCacheEntry> entries(bool* complete = nullptr, QString* unknownFormat = nullptr) const;
     // The newest entry with that source address.
     std::optional<UrlCacheEntry> find(const QString& address) const;
     // Deletes every entry with that address and their local copies; true when one was.

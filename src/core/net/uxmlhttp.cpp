@@ -1,11 +1,6 @@
 #include "core/net/uxmlhttp.h"
 
-#include "core/net/controlnetwork.h"
-
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QTimer>
@@ -82,6 +77,22 @@ uXMLHTTP::uXMLHTTP(QObject* parent) : QObject(parent)
     m_pollTimer = new QTimer(this);
     m_pollTimer->setInterval(kPollIntervalMs);
     connect(m_pollTimer, &QTimer::timeout, this, &uXMLHTTP::onTick);
+    m_transfer = new HttpTransfer(this);
+    connect(m_transfer, &HttpTransfer::answered, this, [this](const HttpAnswer& answer) {
+        m_answer = answer;
+        m_readyState = qMax(m_readyState, 2);
+    });
+    connect(m_transfer, &HttpTransfer::progressed, this, [this](qint64 bytes) {
+        if (bytes > 0)
+            m_readyState = qMax(m_readyState, 3);
+    });
+    connect(m_transfer, &HttpTransfer::finished, this, [this](const HttpOutcome& outcome) {
+        // A body that broke off is no answer to hand on.
+        m_failed = outcome.kind != HttpOutcome::Kind::Complete &&
+                   outcome.kind != HttpOutcome::Kind::HttpError;
+        m_body = m_failed ? QByteArray() : outcome.memoryBody;
+        m_readyState = 4;
+    });
 }
 
 bool uXMLHTTP::polling() const
@@ -120,7 +131,7 @@ void uXMLHTTP::SetRequestHeader(const QString& name, const QString& value)
 {
     if (!m_opened || name.trimmed().isEmpty())
         return;
-    m_requestHeaders.append({name.toLatin1(), value.toUtf8()});
+    m_requestHeaders.append(name.toLatin1() + ": " + value.toUtf8());
 }
 
 void uXMLHTTP::Send_(const QByteArray& body)
@@ -128,25 +139,14 @@ void uXMLHTTP::Send_(const QByteArray& body)
     if (!m_opened)
         return;
     m_opened = false; // one request per Open_
-    QNetworkRequest request{QUrl(m_address)};
-    // A fresh answer every time, like the platform's request object asked for a version file.
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    for (const auto& [name, value] : std::as_const(m_requestHeaders))
-        request.setRawHeader(name, value);
-    m_reply = ControlNetwork::manager().sendCustomRequest(request, m_method, body);
-    if (QNetworkReply* reply = m_reply) {
-        connect(reply, &QNetworkReply::metaDataChanged, this,
-                [this] { m_readyState = qMax(m_readyState, 2); });
-        connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-            m_readyState = qMax(m_readyState, 3);
-            m_body += reply->readAll();
-        });
-        connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            m_body += reply->readAll();
-            m_readyState = 4;
-        });
-    }
+    HttpRequest request;
+    request.address = m_address;
+    request.method = m_method;
+    request.body = body;
+    request.headers = m_requestHeaders;
+    m_answer = HttpAnswer();
+    m_failed = false;
+    m_transfer->start(request);
     m_pollTimer->start();
 }
 
@@ -160,35 +160,31 @@ void uXMLHTTP::Abort_()
 
 int uXMLHTTP::Status() const
 {
-    if (!m_reply || m_readyState < 2)
+    if (m_readyState < 2)
         return 0;
-    const QVariant code = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (code.isValid())
-        return code.toInt();
-    return m_readyState == 4 ? kNoAnswerStatus : 0;
+    if (m_readyState == 4 && m_failed)
+        return kNoAnswerStatus;
+    return m_answer.status;
 }
 
 QString uXMLHTTP::StatusText() const
 {
-    if (!m_reply)
-        return {};
-    return QString::fromLatin1(
-        m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+    return QString::fromLatin1(m_answer.reason);
 }
 
 QString uXMLHTTP::GetResponseHeader(const QString& name) const
 {
-    if (!m_reply || m_readyState < 2)
+    if (m_readyState < 2)
         return {};
-    return QString::fromLatin1(m_reply->rawHeader(name.toLatin1()));
+    return QString::fromLatin1(m_answer.header(name.toLatin1()));
 }
 
 QString uXMLHTTP::GetAllResponseHeaders() const
 {
-    if (!m_reply || m_readyState < 2)
+    if (m_readyState < 2)
         return {};
     QString all;
-    for (const auto& [name, value] : m_reply->rawHeaderPairs())
+    for (const auto& [name, value] : m_answer.headers)
         all += QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) +
                QStringLiteral("\r\n");
     return all;
@@ -198,12 +194,10 @@ QString uXMLHTTP::ResponseText() const
 {
     // The charset the answer names, otherwise UTF-8 (a byte-order mark is honoured and dropped).
     QByteArray charset;
-    if (m_reply) {
-        const QByteArray type = m_reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        const qsizetype at = type.toLower().indexOf("charset=");
-        if (at >= 0)
-            charset = type.mid(at + 8).split(';').first().trimmed().replace('"', "");
-    }
+    const QByteArray type = m_answer.header("Content-Type");
+    const qsizetype at = type.toLower().indexOf("charset=");
+    if (at >= 0)
+        charset = type.mid(at + 8).split(';').first().trimmed().replace('"', "");
     QStringDecoder decoder(charset.isEmpty() ? "UTF-8" : charset.constData());
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
@@ -238,10 +232,5 @@ void uXMLHTTP::saveBody()
 
 void uXMLHTTP::releaseReply()
 {
-    if (!m_reply)
-        return;
-    m_reply->disconnect(this);
-    m_reply->abort();
-    m_reply->deleteLater();
-    m_reply = nullptr;
+    m_transfer->abort();
 }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/net/httptransfer.h"
+
 #include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QNetworkReply;
 class QTimer;
 
 // Invisible control that makes one asynchronous HTTP request at a time. A 10 ms timer polls
@@ -50,11 +50,13 @@ private:
     void releaseReply();
     void saveBody();
 
-    QPointer<QNetworkReply> m_reply;
+    HttpTransfer* m_transfer = nullptr;
+    HttpAnswer m_answer;
+    bool m_failed = false; // ended without a whole answer
     QByteArray m_method;
     QString m_address;
     QString m_savePath;
-    QList<QPair<QByteArray, QByteArray>> m_requestHeaders;
+    QList<QByteArray> m_requestHeaders;
     QByteArray m_body;
     int m_readyState = 0;
     bool m_opened = false;

@@ -1,13 +1,13 @@
 #include "gui/cache/cacheviewerwindow.h"
 
+#include "core/base/appconfig.h"
+#include "core/base/prompter.h"
+#include "core/files/fileutils.h"
 #include "core/net/urlcache.h"
 #include "core/net/usercaches.h"
 #include "gui/cache/browsercache.h"
-#include "core/base/appconfig.h"
-#include "gui/platform/windowregistry.h"
-#include "core/base/prompter.h"
-#include "core/files/fileutils.h"
 #include "gui/platform/listviewhelpers.h"
+#include "gui/platform/windowregistry.h"
 
 #include <QCloseEvent>
 #include <QDialog>
@@ -157,7 +157,10 @@ void CacheViewerWindow::listOwnCache()
     m_cacheList->clear();
     const UrlCache cache = UrlCache::forCurrentUser();
     bool complete = true;
-    QList<UrlCacheEntry> entries = cache.entries(&complete);
+    QString unknownFormat;
+    QList<UrlCacheEntry> entries = cache.entries(&complete, &unknownFormat);
+    if (!unknownFormat.isEmpty())
+        Prompt::error(unknownFormat);
     std::sort(entries.begin(), entries.end(),
               [](const UrlCacheEntry& a, const UrlCacheEntry& b) { return a.address < b.address; });
     QList<QTreeWidgetItem*> rows;

@@ -59,6 +59,10 @@ AboutDialog::AboutDialog(const QString& newestVersion, QWidget* parent) : QDialo
     m_mailLink->setToolTip(QStringLiteral("给软件作者写邮件"));
     m_contactLabel = named(new QLabel(AppConfig::vendorContactNumber(), this), "contactLabel");
     m_contactLabel->setVisible(!m_contactLabel->text().isEmpty());
+    // Lines whose address is not configured would show a caption and nothing after it.
+    m_firstSiteLink->setVisible(!AppConfig::vendorPage(AppConfig::VendorPage::Home1).isEmpty());
+    m_secondSiteLink->setVisible(!AppConfig::vendorPage(AppConfig::VendorPage::Home2).isEmpty());
+    m_mailLink->setVisible(!AppConfig::vendorFeedbackMail().isEmpty());
     for (QLabel* link : {m_newestVersionLink, m_firstSiteLink, m_secondSiteLink, m_mailLink}) {
         link->setStyleSheet(QStringLiteral("color: #0645ad;"));
         link->setCursor(Qt::PointingHandCursor);

@@ -159,6 +159,8 @@ void DownloadControlsPanel::bindEngine()
     connect(s, &DownloadScheduler::automaticOptionsCleared, this, [this] {
         m_autoStartCheck->setChecked(false);
         m_autoRedownloadCheck->setChecked(false);
+        // Everything stops: the transfer's last state is no longer true.
+        emit panelText(3, QString());
     });
     connect(s, &DownloadScheduler::runningChanged, m_runningLight, &QWidget::setVisible);
     InetControl* inet = &m_engine.inet();

@@ -168,9 +168,12 @@ void DownloadMenus::buildToolsMenu(QMenuBar* menuBar)
 void DownloadMenus::buildHelpMenu(QMenuBar* menuBar)
 {
     using Page = AppConfig::VendorPage;
-    // The vendor's pages are configuration values; an empty address opens nothing.
-    const auto vendor = [](Page page) {
-        return [page] { Shell::openUrl(AppConfig::vendorPage(page)); };
+    // The vendor's pages are configuration values: their entries show only when set.
+    const auto vendor = [this](QMenu* menu, const char* name, const QString& text, Page page) {
+        const QString address = AppConfig::vendorPage(page);
+        addEntry(menu, name, text, [address] {
+            Shell::openUrl(address);
+        })->setVisible(!address.isEmpty());
     };
     QMenu* help = named(menuBar->addMenu(QStringLiteral("帮助(&H)")), "helpMenu");
     addEntry(help, "aboutAction", QStringLiteral("关于"),
@@ -181,15 +184,17 @@ void DownloadMenus::buildHelpMenu(QMenuBar* menuBar)
     addEntry(help, "componentHintAction", QStringLiteral("微软组件下载安装"),
              [] { WindowRegistry::open(WindowKey::ComponentHint, true); });
     help->addSeparator();
-    addEntry(help, "newestVersionAction", QStringLiteral("最新版本"), vendor(Page::Program));
+    vendor(help, "newestVersionAction", QStringLiteral("最新版本"), Page::Program);
     QMenu* author = submenu(help, "authorSitesMenu", QStringLiteral("作者网站"));
-    addEntry(author, "vendorHomeAction", QStringLiteral("澄岚软件"), vendor(Page::Home1));
-    addEntry(author, "partnerHomeAction", QStringLiteral("朔禾软件"), vendor(Page::Home2));
-    addEntry(help, "tutorialsAction", QStringLiteral("软件教程和问答"), vendor(Page::Tutorials));
-    addEntry(help, "customSoftwareAction", QStringLiteral("软件定制"),
-             vendor(Page::CustomSoftware));
-    addEntry(help, "feedbackAction", QStringLiteral("给软件作者建议"),
-             [] { Shell::sendFeedbackMail(); });
+    vendor(author, "vendorHomeAction", QStringLiteral("澄岚软件"), Page::Home1);
+    vendor(author, "partnerHomeAction", QStringLiteral("朔禾软件"), Page::Home2);
+    author->menuAction()->setVisible(!AppConfig::vendorPage(Page::Home1).isEmpty() ||
+                                     !AppConfig::vendorPage(Page::Home2).isEmpty());
+    vendor(help, "tutorialsAction", QStringLiteral("软件教程和问答"), Page::Tutorials);
+    vendor(help, "customSoftwareAction", QStringLiteral("软件定制"), Page::CustomSoftware);
+    addEntry(help, "feedbackAction", QStringLiteral("给软件作者建议"), [] {
+        Shell::sendFeedbackMail();
+    })->setVisible(!AppConfig::vendorFeedbackMail().isEmpty());
 }
 
 void DownloadMenus::preparePopup()

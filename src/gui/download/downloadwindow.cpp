@@ -100,6 +100,9 @@ DownloadWindow::DownloadWindow(DownloadEngine& engine, QWidget* parent)
     connect(rows, &QAbstractItemModel::rowsInserted, this, &DownloadWindow::refreshRowCount);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &DownloadWindow::refreshRowCount);
     connect(rows, &QAbstractItemModel::modelReset, this, &DownloadWindow::refreshRowCount);
+    // Panel 2 names a row's file or transfer: once rows go, it may name nothing.
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [this] { setPanelText(2, QString()); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { setPanelText(2, QString()); });
     connect(&engine, &DownloadEngine::panelText, this, &DownloadWindow::setPanelText);
     connect(m_controls, &DownloadControlsPanel::panelText, this, &DownloadWindow::setPanelText);
     connect(&engine, &DownloadEngine::scrollToRow, this, &DownloadWindow::scrollToRow);
@@ -213,6 +216,8 @@ int DownloadWindow::loadedDownloaderCount() const
 void DownloadWindow::showFromHandOff(bool restore)
 {
     m_list->viewport()->update();
+    // The handed-over names show in full.
+    autoSizeColumns();
     if (isHidden())
         show();
     if (restore && isMinimized())

@@ -3,10 +3,12 @@
 #include "core/base/prompter.h"
 #include "gui/platform/desktoplauncher.h"
 #include "gui/platform/qtprompter.h"
+#include "gui/platform/windowplacement.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <cstdio>
 #include <unistd.h>
@@ -45,6 +47,8 @@ void afterApplication()
     // The program speaks Chinese whatever the desktop's language: standard buttons, file
     // dialogs and the context menus of text boxes ("确定", "取消", "是", "否", "复制") come
     // from Qt's own Chinese translation, the browser's context menu from its engine's.
+    // Dates, month names and file sizes in the file dialogs follow the default locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     static QTranslator standardTexts;
     static QTranslator browserTexts;
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
@@ -52,6 +56,7 @@ void afterApplication()
         QCoreApplication::installTranslator(&standardTexts);
     if (browserTexts.load(QStringLiteral("qtwebengine_zh_CN"), folder))
         QCoreApplication::installTranslator(&browserTexts);
+    UiHelpers::keepWindowsOnScreen();
     static QtPrompter dialogs;
     Prompter::setInstance(&dialogs);
     DesktopLauncher::install();

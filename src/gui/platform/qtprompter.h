@@ -2,6 +2,8 @@
 
 #include "core/base/prompter.h"
 
+class QDialog;
+
 // The real dialogs, parented to the active window.
 class QtPrompter final : public Prompter
 {
@@ -16,4 +18,8 @@ public:
     QString pickFolder(const QString& title, const QString& startFolder) override;
     QString clipboardText() override;
     void setClipboardText(const QString& text) override;
+
+    // Widens a dialog so that the window manager's title bar shows its title in full beside
+    // its buttons (message and input boxes are otherwise only as wide as their texts).
+    static void fitTitle(QDialog& dialog);
 };

@@ -2,7 +2,8 @@
 
 #include "core/base/settingscatalogue.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -47,7 +48,80 @@ void writeTwips(const QString& section, const PlacementNumber& number, int pixel
 {
     SettingsCatalogue::write(section, key(number.key), QString::number(pixels * kTwipsPerPixel));
 }
+// The window's frame around its contents: as the window manager drew it when the window
+// has been shown, otherwise that of another shown window (one window manager draws them all).
+QMargins frameMargins(const QWidget* window)
+{
+    const auto marginsOf = [](const QWidget* widget) {
+        const QRect frame = widget->frameGeometry();
+        const QRect inner = widget->geometry();
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                        frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    };
+    if (window->isVisible())
+        return marginsOf(window);
+    for (const QWidget* shown : QApplication::topLevelWidgets()) {
+        if (shown->isVisible() && shown->isWindow() && shown->windowType() == Qt::Window)
+            return marginsOf(shown);
+    }
+    return {};
+}
+
+// The screen holding most of the rectangle, else the one nearest to its centre.
+QScreen* screenOf(const QRect& frame)
+{
+    QScreen* best = QGuiApplication::primaryScreen();
+    qint64 bestArea = 0;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry().intersected(frame);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+// Puts every top-level window on the screen as it is about to be shown.
+class ScreenKeeper final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = window->windowType();
+        if (!window->isWindow() || (type != Qt::Window && type != Qt::Dialog) ||
+            (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return false;
+        // A window without a position of its own starts in the middle of the screen.
+        if (!window->testAttribute(Qt::WA_Moved) && !window->parentWidget()) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            if (screen) {
+                QRect frame = window->geometry().marginsAdded(frameMargins(window));
+                frame.moveCenter(screen->availableGeometry().center());
+                window->move(frame.topLeft());
+            }
+        }
+        keepOnScreen(window);
+        return false;
+    }
+};
 } // namespace
+
+void keepWindowsOnScreen()
+{
+    static ScreenKeeper* keeper = nullptr;
+    if (keeper || !qApp)
+        return;
+    keeper = new ScreenKeeper(qApp);
+    qApp->installEventFilter(keeper);
+}
 
 QString screenResolution()
 {
@@ -84,6 +158,10 @@ void restoreWindowPlacement(QWidget* window)
     const QString stored = SettingsCatalogue::readText(
         section, key(SettingsCatalogue::PlacementResolution), QStringLiteral("000"));
     if (stored != screenResolution()) {
+        // The normal geometry fills the screen too: without a window manager to act on the
+        // maximized state the window still covers the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window->setGeometry(screen->availableGeometry().marginsRemoved(frameMargins(window)));
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) |
                                Qt::WindowMaximized);
         return;
@@ -92,6 +170,34 @@ void restoreWindowPlacement(QWidget* window)
                            ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
     window->move(readPixels(section, kLeft), readPixels(section, kTop));
     window->resize(readPixels(section, kWidth), readPixels(section, kHeight));
+    keepOnScreen(window);
+}
+
+QRect fitInside(const QRect& frame, const QRect& available)
+{
+    if (available.isEmpty())
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(available.size()));
+    fitted.moveLeft(
+        std::clamp(fitted.left(), available.left(), available.right() - fitted.width() + 1));
+    fitted.moveTop(
+        std::clamp(fitted.top(), available.top(), available.bottom() - fitted.height() + 1));
+    return fitted;
+}
+
+void keepOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow() ||
+        (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QMargins margins = frameMargins(window);
+    const QRect frame = window->geometry().marginsAdded(margins);
+    const QRect fitted = fitInside(frame, screenOf(frame)->availableGeometry());
+    if (fitted == frame)
+        return;
+    // move() places the frame, resize() sizes the contents.
+    window->move(fitted.topLeft());
+    window->resize(fitted.size().shrunkBy(margins));
 }
 
 } // namespace UiHelpers

@@ -8,14 +8,12 @@
 #include "core/download/downloadengine.h"
 #include "core/download/downloadoptions.h"
 #include "core/harvest/harvestanalysis.h"
+#include "core/harvest/harvestdownloadnotes.h"
 #include "core/harvest/harvestlist.h"
 #include "core/harvest/harvestlistcommands.h"
 #include "core/harvest/harvestsession.h"
 #include "core/harvest/pagesource.h"
 #include "core/harvest/siteuserid.h"
-#include "core/base/appconfig.h"
-#include "core/base/messageloop.h"
-#include "core/base/prompter.h"
 #include "gui/cache/browsercache.h"
 #include "gui/dialogs/savefolderdialog.h"
 #include "gui/platform/listviewhelpers.h"
@@ -52,8 +50,9 @@ constexpr int kMinWidth = 600;    // 9000 twips
 constexpr int kMinHeight = 333;   // 5000 twips
 constexpr int kBarLowestGap = 80; // 1200 twips: the divider stays this far above the bottom
 constexpr int kBarHeight = 5;
-constexpr int kBrowserInset = 1; // 20 twips
-constexpr int kListInset = 3;    // 50 twips
+constexpr int kListMinHeight = 60; // the list's header and two rows stay in sight
+constexpr int kBrowserInset = 1;   // 20 twips
+constexpr int kListInset = 3;      // 50 twips
 
 template <typename Widget> Widget* named(Widget* widget, const char* name)
 {
@@ -115,6 +114,14 @@ SearchWindow::SearchWindow(DownloadEngine& engine, const SystemFacts& facts, QWi
     setMinimumSize(kMinWidth, kMinHeight);
     resize(960, 680);
     m_list = new HarvestList(this);
+    // Finished downloads give their harvest rows the saved file; the columns then fit the
+    // new texts (once for a burst of endings).
+    auto* notes = new HarvestDownloadNotes(*m_list, m_engine, this);
+    auto* fitLater = new QTimer(this);
+    fitLater->setSingleShot(true);
+    fitLater->setInterval(300);
+    connect(fitLater, &QTimer::timeout, this, &SearchWindow::fitListColumns);
+    connect(notes, &HarvestDownloadNotes::rowNoted, fitLater, qOverload<>(&QTimer::start));
     m_session = std::make_unique<HarvestSession>(*m_list);
     m_source = std::make_unique<SearchPageSource>(*this);
     buildControls();
@@ -147,7 +154,7 @@ void SearchWindow::buildControls()
     browserLayout->addWidget(m_browser);
 
     m_listPane = named(new QWidget(m_splitter), "listPane");
-    m_listPane->setMinimumHeight(1);
+    m_listPane->setMinimumHeight(kListMinHeight);
     m_listPane->installEventFilter(this);
     m_resultList = named(new QTreeView(m_listPane), "resultList");
     m_resultList->setModel(m_list);
@@ -284,6 +291,7 @@ void SearchWindow::buildListCommands()
 {
     m_analysis = std::make_unique<HarvestAnalysis>(*m_list, m_engine, m_analysisStop);
     m_analysis->chooseSaveFolder = [this] { return chooseSaveFolder(); };
+    m_analysis->downloadWindowLoaded = [] { return WindowRegistry::isLoaded(WindowKey::Download); };
     m_analysis->showProgress = [this](bool shown) {
         m_progressLabel->setText(HarvestAnalysis::ProgressText);
         m_progressPanel->setVisible(shown);
@@ -317,10 +325,13 @@ void SearchWindow::buildMenus()
     const auto window = [](WindowKey key, bool modal) {
         return [key, modal] { WindowRegistry::open(key, modal); };
     };
-    const auto vendor = [](AppConfig::VendorPage page, bool useWindowList) {
-        // The vendor site is not set by default: an empty address opens nothing.
-        return
-            [page, useWindowList] { Shell::openUrl(AppConfig::vendorPage(page), useWindowList); };
+    // The vendor site is not set by default: its entries show only once it is.
+    const auto vendor = [this](QMenu* menu, const char* name, const QString& text,
+                               AppConfig::VendorPage page, bool useWindowList) {
+        const QString address = AppConfig::vendorPage(page);
+        addMenuItem(menu, name, text, [address, useWindowList] {
+            Shell::openUrl(address, useWindowList);
+        })->setVisible(!address.isEmpty());
     };
     using Page = AppConfig::VendorPage;
 
@@ -339,7 +350,10 @@ void SearchWindow::buildMenus()
     };
     for (const auto& item : picks) {
         addMenuItem(m_analysisMenu, item.name, QString::fromUtf8(item.text),
-                    [this, pick = item.pick] { m_analysis->run(pick, selectedRows()); });
+                    [this, pick = item.pick] {
+                        m_analysis->run(pick, selectedRows());
+                        fitListColumns();
+                    });
     }
 
     m_browseMenu = named(bar->addMenu(QStringLiteral("浏览(&B)")), "browseMenu");
@@ -408,16 +422,16 @@ void SearchWindow::buildMenus()
     addMenuItem(m_helpMenu, "componentHintAction", QStringLiteral("微软组件下载安装"),
                 window(WindowKey::ComponentHint, true));
     m_helpMenu->addSeparator();
-    addMenuItem(m_helpMenu, "newestVersionAction", QStringLiteral("最新版本"),
-                vendor(Page::Program, false));
-    addMenuItem(m_helpMenu, "afterSalesAction", QStringLiteral("售后服务"),
-                vendor(Page::AfterSales, false));
+    vendor(m_helpMenu, "newestVersionAction", QStringLiteral("最新版本"), Page::Program, false);
+    vendor(m_helpMenu, "afterSalesAction", QStringLiteral("售后服务"), Page::AfterSales, false);
     QMenu* author = named(m_helpMenu->addMenu(QStringLiteral("作者网站")), "authorSitesMenu");
     author->menuAction()->setObjectName(QStringLiteral("authorSitesAction"));
-    addMenuItem(author, "vendorHomeAction", QStringLiteral("澄岚软件"), vendor(Page::Home1, true));
-    addMenuItem(author, "partnerHomeAction", QStringLiteral("朔禾软件"), vendor(Page::Home2, true));
-    addMenuItem(m_helpMenu, "customSoftwareAction", QStringLiteral("软件定制"),
-                vendor(Page::CustomSoftware, true));
+    vendor(author, "vendorHomeAction", QStringLiteral("澄岚软件"), Page::Home1, true);
+    vendor(author, "partnerHomeAction", QStringLiteral("朔禾软件"), Page::Home2, true);
+    author->menuAction()->setVisible(!AppConfig::vendorPage(Page::Home1).isEmpty() ||
+                                     !AppConfig::vendorPage(Page::Home2).isEmpty());
+    vendor(m_helpMenu, "customSoftwareAction", QStringLiteral("软件定制"), Page::CustomSoftware,
+           true);
 }
 
 void SearchWindow::connectBrowsers()
@@ -569,6 +583,8 @@ void SearchWindow::setSplitterTop(int top)
         centralWidget()->height() + (m_statusBar->isVisible() ? m_statusBar->height() : 0);
     if (top > height - kBarLowestGap || top < 0)
         top = height * 4 / 5;
+    // In a low window the rule's place would leave the list no room.
+    top = qMax(1, qMin(top, m_splitter->height() - m_splitter->handleWidth() - kListMinHeight));
     m_splitterPlaced = true;
     const int below = qMax(1, m_splitter->height() - top - m_splitter->handleWidth());
     m_splitter->setSizes({top, below});
@@ -666,18 +682,21 @@ void SearchWindow::fitListColumns()
     UiHelpers::autoSizeListViewColumns(m_resultList, UiHelpers::kColumnFitContentAndHeader);
 }
 
-void SearchWindow::addPageEntries(const QString& folder)
+ParseResult SearchWindow::addPageEntries(const QString& folder)
 {
     m_session->removeSpaces = m_removeSpacesCheck->isChecked();
     m_session->onlyFree = m_onlyFreeCheck->isChecked();
     m_session->siteUserId = m_siteUserId;
-    m_session->harvestShownPage(*m_source, folder);
+    return m_session->harvestShownPage(*m_source, folder);
 }
 
 void SearchWindow::addShownPage()
 {
     takeUserIdNow();
-    addPageEntries(harvestFolder());
+    const int before = m_list->count();
+    const ParseResult result = addPageEntries(harvestFolder());
+    setStatusPanelText(
+        2, HarvestSession::pageAnswer(result, m_list->count() - before, !m_siteUserId.isEmpty()));
     fitListColumns();
 }
 
@@ -702,7 +721,10 @@ void SearchWindow::toggleAddAll()
     run.onlyFree = m_onlyFreeCheck->isChecked();
     run.siteUserId = m_siteUserId;
     run.delayText = [this] { return m_delayCombo->currentText(); };
-    run.addAllPages(*m_source, folder);
+    const int before = m_list->count();
+    const AddAllEnd end = run.addAllPages(*m_source, folder);
+    setStatusPanelText(
+        2, HarvestSession::addAllAnswer(end, m_list->count() - before, !m_siteUserId.isEmpty()));
 
     m_addAllButton->setStyleSheet(QString());
     m_addAllButton->setText(kAddAllCaption);

@@ -22,6 +22,7 @@ class HarvestList;
 class HarvestListCommands;
 class HarvestSession;
 class PageSource;
+struct ParseResult;
 class SearchPageSource;
 class WebBrowser;
 
@@ -99,7 +100,7 @@ private:
     // The save-folder chooser when the option asks for it; the folder for the new rows.
     QString harvestFolder();
     // Harvests the shown page into the list with the folder and refreshes the count label.
-    void addPageEntries(const QString& folder);
+    ParseResult addPageEntries(const QString& folder);
     void fitListColumns();
     bool isRunning() const;
     void setStatusPanelText(int panel, const QString& text);

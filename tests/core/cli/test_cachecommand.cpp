@@ -51,8 +51,9 @@ private slots:
     void extract_writesTheBodyByteForByte()
     {
         const QString target = m_dir.filePath(QStringLiteral("copy.doc"));
-        const CliRun run = cache({QStringLiteral("extract"), QStringLiteral("http://site.test/b.doc"),
-                                  target, QStringLiteral("--cache-dir"), m_cache});
+        const CliRun run =
+            cache({QStringLiteral("extract"), QStringLiteral("http://site.test/b.doc"), target,
+                   QStringLiteral("--cache-dir"), m_cache});
         QCOMPARE(run.exitCode, 0);
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -67,6 +68,42 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY(run.err.contains(QStringLiteral("http://site.test/x")));
         QVERIFY(!QFile::exists(target));
+    }
+
+    // A browser engine that changed its cache format must not give an empty or wrong list.
+    void unknownFormatVersion_saidPlainly_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("index of a newer browser") << QStringLiteral("index");
+        QTest::newRow("entry of a newer browser") << QStringLiteral("entry");
+    }
+
+    void unknownFormatVersion_saidPlainly()
+    {
+        QFETCH(QString, part);
+        const QString folder = m_dir.filePath(QStringLiteral("newer-") + part);
+        const QString entries = folder + QStringLiteral("/Cache/Cache_Data");
+        const QString entry = CacheFixture::writeEntry(
+            entries, QStringLiteral("http://site.test/a.htm"), "<html>a</html>");
+        QFile file(part == QLatin1String("index") ? entries + QStringLiteral("/index") : entry);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(8)); // both begin with a magic number, then the version
+        file.write(CacheFixture::le32(99));
+        file.close();
+
+        const CliRun listed =
+            cache({QStringLiteral("list"), QStringLiteral("--cache-dir"), folder});
+        QCOMPARE(listed.exitCode, 1);
+        QCOMPARE(listed.out, QString());
+        QVERIFY2(listed.err.contains(QStringLiteral("无法识别的浏览器缓存格式")),
+                 qPrintable(listed.err));
+        QVERIFY2(listed.err.contains(QStringLiteral("99")), qPrintable(listed.err));
+
+        const CliRun extracted =
+            cache({QStringLiteral("extract"), QStringLiteral("http://site.test/a.htm"),
+                   m_dir.filePath(QStringLiteral("x.htm")), QStringLiteral("--cache-dir"), folder});
+        QCOMPARE(extracted.exitCode, 1);
+        QVERIFY(extracted.err.contains(QStringLiteral("无法识别的浏览器缓存格式")));
     }
 
     void badArguments_data()

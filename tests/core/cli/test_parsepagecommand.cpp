@@ -2,6 +2,7 @@
 #include "support/testenvironment.h"
 
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +34,7 @@ private:
     QTemporaryDir m_dir;
     QString m_page;
     QString m_blocked;
+    QString m_fifo;
 
 private slots:
     void initTestCase()
@@ -47,6 +49,8 @@ private slots:
         QFile blocked(m_blocked);
         QVERIFY(blocked.open(QIODevice::WriteOnly));
         blocked.write("<html><body><img src='/sorry/image?id=1'></body></html>");
+        m_fifo = m_dir.filePath(QStringLiteral("page.fifo"));
+        QCOMPARE(mkfifo(QFile::encodeName(m_fifo).constData(), 0600), 0);
     }
 
     void parsePage_listsRowsThenAttempts_data()
@@ -114,7 +118,10 @@ private slots:
         QTest::newRow("missing file")
             << QStringList{"/nonexistent/page.htm", "--url", "http://s/"} << 2 << "无法读取文件";
         QTest::newRow("folder instead of file")
-            << QStringList{"@dir", "--url", "http://s/"} << 2 << "无法读取文件";
+            << QStringList{"@dir", "--url", "http://s/"} << 2 << "不是普通文件";
+        // Nobody writes to the FIFO: reading it would wait for ever.
+        QTest::newRow("fifo without a writer")
+            << QStringList{"@fifo", "--url", "http://s/"} << 2 << "不是普通文件";
         QTest::newRow("no address") << QStringList{"@page"} << 2 << "--url";
         QTest::newRow("unknown option")
             << QStringList{"@page", "--url", "http://s/", "--x"} << 2 << "--x";
@@ -128,6 +135,7 @@ private slots:
         arguments.replaceInStrings(QStringLiteral("@blocked"), m_blocked);
         arguments.replaceInStrings(QStringLiteral("@page"), m_page);
         arguments.replaceInStrings(QStringLiteral("@dir"), m_dir.path());
+        arguments.replaceInStrings(QStringLiteral("@fifo"), m_fifo);
         const CliRun run = runCli(arguments);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));

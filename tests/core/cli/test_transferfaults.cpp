@@ -3,11 +3,16 @@
 // exactly which files are left in the folder.
 #include "support/clirun.h"
 #include "support/fakesiteprocess.h"
+#include "support/testca.h"
 #include "support/testenvironment.h"
+#include "support/tinyproxyprocess.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -63,6 +68,32 @@ bool hasPartFile(const QString& folder)
                 .isEmpty();
 }
 
+// The part file's size, or -1 when there is none.
+qint64 partFileSize(const QString& folder)
+{
+    const QFileInfoList parts =
+        QDir(folder).entryInfoList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden);
+    return parts.isEmpty() ? -1 : parts.first().size();
+}
+
+// The bytes the fault server's resumable file holds (its own formula).
+QByteArray resumableBytes(qint64 count)
+{
+    QByteArray bytes(count, '\0');
+    for (qint64 i = 0; i < count; ++i)
+        bytes[i] = char((quint64(i) * 2654435761u >> 13) & 0xff);
+    return bytes;
+}
+
+// Anything Qt or the program warns about on standard error (a warning at exit included).
+bool hasWarning(const QString& err)
+{
+    static const QRegularExpression warning(
+        QStringLiteral("(^|\\n)(QObject|QSocketNotifier|QThread|QTimer|QMutex|QSsl|QNetwork|QFile)"
+                       "|[Ww]arning|[Cc]ritical"));
+    return err.contains(warning);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Case)
@@ -71,15 +102,44 @@ class TestTransferFaults : public QObject
 {
     Q_OBJECT
 
+    TestCa m_ca;
+    QTemporaryDir m_logs;
     FakeSiteProcess m_server;
+    FakeSiteProcess m_tlsServer;
 
-    // One row per road; the expectations may differ between the roads.
+    QString logPath(const QString& scheme) const
+    {
+        return m_logs.filePath(scheme + QStringLiteral(".log"));
+    }
+    QString base(const QString& scheme) const
+    {
+        return scheme == QLatin1String("https")
+                   ? QStringLiteral("https://127.0.0.1:") + QString::number(m_tlsServer.port())
+                   : m_server.url(QString());
+    }
+    QByteArray serverLog(const QString& scheme) const { return contentOf(logPath(scheme)); }
+    // The test authority is trusted the usual way.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SSL_CERT_FILE"), m_ca.caFile());
+        for (const char* name :
+             {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+            environment.remove(QLatin1String(name));
+        return environment;
+    }
+
+    // One row per road and scheme; the expectations may differ between the roads.
     static void add(const char* scenario, const Case& method1, const Case& method2)
     {
-        QTest::newRow(qPrintable(QStringLiteral("%1, method 1").arg(QLatin1String(scenario))))
-            << QStringLiteral("1") << method1;
-        QTest::newRow(qPrintable(QStringLiteral("%1, method 2").arg(QLatin1String(scenario))))
-            << QStringLiteral("2") << method2;
+        for (const char* scheme : {"http", "https"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, method 1, %2")
+                                         .arg(QLatin1String(scenario), QLatin1String(scheme))))
+                << QStringLiteral("1") << QString::fromLatin1(scheme) << method1;
+            QTest::newRow(qPrintable(QStringLiteral("%1, method 2, %2")
+                                         .arg(QLatin1String(scenario), QLatin1String(scheme))))
+                << QStringLiteral("2") << QString::fromLatin1(scheme) << method2;
+        }
     }
     static void add(const char* scenario, const Case& both) { add(scenario, both, both); }
 
@@ -95,15 +155,23 @@ class TestTransferFaults : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_server.start(QStringLiteral(ZIYUAN_BINARY_DIR "/tests/faultserver/faultserver"),
-                               {QStringLiteral("--port"), QStringLiteral("0"),
-                                QStringLiteral("--lifetime"), QStringLiteral("280"),
-                                QStringLiteral("--hold"), QStringLiteral("20")}));
+        QVERIFY(m_ca.create());
+        const QString program = QStringLiteral(ZIYUAN_BINARY_DIR "/tests/faultserver/faultserver");
+        const QStringList common{QStringLiteral("--port"),     QStringLiteral("0"),
+                                 QStringLiteral("--lifetime"), QStringLiteral("880"),
+                                 QStringLiteral("--hold"),     QStringLiteral("20")};
+        QVERIFY(m_server.start(program,
+                               common + QStringList{QStringLiteral("--log"), logPath("http")}));
+        QVERIFY(m_tlsServer.start(
+            program, common + QStringList{QStringLiteral("--log"), logPath("https"),
+                                          QStringLiteral("--tls-cert"), m_ca.certificateFile(),
+                                          QStringLiteral("--tls-key"), m_ca.keyFile()}));
     }
 
     void download_data()
     {
         QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("scheme");
         QTest::addColumn<Case>("expected");
 
         Case whole;
@@ -114,13 +182,14 @@ private slots:
 
         add("reset with a length",
             failing(QStringLiteral("reset/a.pdf?len=1"),
-                    QStringLiteral("a.pdf\t失败\t下载失败\t30%")),
+                    QStringLiteral("a.pdf\t失败\t下载失败\t连接被重置")),
             failing(QStringLiteral("reset/a.pdf?len=1"),
                     QStringLiteral("a.pdf\t失败\t下载失败\t*")));
-        add("reset without a length",
-            failing(QStringLiteral("reset/a.pdf"), QStringLiteral("a.pdf\t失败\t下载失败\t")));
+        add("reset without a length", failing(QStringLiteral("reset/a.pdf"),
+                                              QStringLiteral("a.pdf\t失败\t下载失败\t连接被重置")));
         add("Content-Length longer than the body",
-            failing(QStringLiteral("short/a.pdf"), QStringLiteral("a.pdf\t失败\t下载失败\t40%")),
+            failing(QStringLiteral("short/a.pdf"),
+                    QStringLiteral("a.pdf\t失败\t下载失败\t连接提前断开，数据不完整")),
             failing(QStringLiteral("short/a.pdf"), QStringLiteral("a.pdf\t失败\t下载失败\t*")));
 
         Case excess;
@@ -135,12 +204,14 @@ private slots:
         drip.files = {QStringLiteral("a.txt=40")};
         add("drip", drip);
 
-        Case stallHead =
-            failing(QStringLiteral("stallhead/a.pdf"), QStringLiteral("a.pdf\t失败\t\t"));
-        stallHead.setting = Setting::FastClock;
-        add("stall before the headers", stallHead);
+        Case stallHead1 = failing(QStringLiteral("stallhead/a.pdf"),
+                                  QStringLiteral("a.pdf\t失败\t\t服务器没有回答"));
+        stallHead1.setting = Setting::FastClock;
+        Case stallHead2 = stallHead1;
+        stallHead2.lines = {QStringLiteral("a.pdf\t失败\t\t超时")};
+        add("stall before the headers", stallHead1, stallHead2);
         Case stallBody1 = failing(QStringLiteral("stallbody/a.pdf"),
-                                  QStringLiteral("a.pdf\t失败\t下载失败\t24%"));
+                                  QStringLiteral("a.pdf\t失败\t下载失败\t超时"));
         stallBody1.setting = Setting::FastClock;
         Case stallBody2 =
             failing(QStringLiteral("stallbody/a.pdf"), QStringLiteral("a.pdf\t失败\t4096\t*"));
@@ -148,14 +219,16 @@ private slots:
         add("stall in the body", stallBody1, stallBody2);
 
         add("no status line nor headers",
-            failing(QStringLiteral("noheaders/a.pdf"), QStringLiteral("a.pdf\t失败\t\t")));
-        add("garbage", failing(QStringLiteral("garbage/a.pdf"), QStringLiteral("a.pdf\t失败\t\t")));
+            failing(QStringLiteral("noheaders/a.pdf"),
+                    QStringLiteral("a.pdf\t失败\t\t服务器的回答无法识别")));
+        add("garbage",
+            failing(QStringLiteral("garbage/a.pdf"), QStringLiteral("a.pdf\t失败\t\t*")));
 
         Case redirects = whole;
         redirects.faults = {QStringLiteral("redirect/a.pdf?n=3")};
         add("redirect chain whose answers carry bodies", redirects);
         add("redirect loop",
-            failing(QStringLiteral("loop/a.pdf"), QStringLiteral("a.pdf\t失败\t\t")));
+            failing(QStringLiteral("loop/a.pdf"), QStringLiteral("a.pdf\t失败\t\t跳转太多")));
 
         add("404", failing(QStringLiteral("status/a.pdf?code=404"),
                            QStringLiteral("a.pdf\t失败\t\tHTTP 404")));
@@ -166,7 +239,8 @@ private slots:
         chunked.faults = {QStringLiteral("chunked/a.pdf")};
         add("chunked", chunked);
         add("chunked, broken off inside a chunk",
-            failing(QStringLiteral("chunkedbad/a.pdf"), QStringLiteral("a.pdf\t失败\t下载失败\t")));
+            failing(QStringLiteral("chunkedbad/a.pdf"),
+                    QStringLiteral("a.pdf\t失败\t下载失败\t*")));
 
         Case gzip;
         gzip.faults = {QStringLiteral("gzip/a.txt")};
@@ -174,7 +248,8 @@ private slots:
         gzip.files = {QStringLiteral("a.txt=20000")};
         add("gzip", gzip);
         add("gzip claimed on bytes that are not gzip",
-            failing(QStringLiteral("gzipbad/a.txt"), QStringLiteral("a.txt\t失败\t下载失败\t")));
+            failing(QStringLiteral("gzipbad/a.txt"),
+                    QStringLiteral("a.txt\t失败\t下载失败\t内容编码无法解码")));
 
         Case liar;
         liar.faults = {QStringLiteral("liar/r.doc")};
@@ -266,13 +341,13 @@ private slots:
         fullDisk.setting = Setting::FullDisk;
         add("full disk", fullDisk);
 
-        Case readOnly1 =
-            failing(QStringLiteral("ok/a.pdf"), QStringLiteral("a.pdf\t失败\t下载失败\t"));
+        Case readOnly1 = failing(QStringLiteral("ok/a.pdf"),
+                                 QStringLiteral("a.pdf\t失败\t下载失败\t无法写入文件"));
         readOnly1.existing = {QStringLiteral("keep.txt:keep")};
         readOnly1.files = {QStringLiteral("keep.txt:keep")};
         readOnly1.setting = Setting::ReadOnly;
         Case readOnly2 = readOnly1;
-        readOnly2.lines = {QStringLiteral("a.pdf\t失败\t\t")};
+        readOnly2.lines = {QStringLiteral("a.pdf\t失败\t\t无法写入文件")};
         add("read-only folder", readOnly1, readOnly2);
 
         Case interrupt1;
@@ -286,11 +361,74 @@ private slots:
         Case interrupt2 = interrupt1;
         interrupt2.lines = {QStringLiteral("a.pdf\t失败\t*\t*")};
         add("Ctrl-C during the body", interrupt1, interrupt2);
+
+        // What real servers do that the program once got wrong.
+        Case noReason = whole;
+        noReason.faults = {QStringLiteral("noreason/a.pdf")};
+        add("2xx without a reason phrase, no length: fetched once", noReason);
+        Case noReasonBig1;
+        noReasonBig1.faults = {QStringLiteral("noreason/a.pdf?size=3000000")};
+        noReasonBig1.maxMb = QStringLiteral("1");
+        noReasonBig1.lines = {QStringLiteral("a.pdf\t已完成\t未知\t大文件，跳过")};
+        Case noReasonBig2 = noReasonBig1;
+        noReasonBig2.lines = {QStringLiteral("a.pdf\t已完成\t\t大文件，跳过")};
+        add("2xx without a reason phrase over the size limit", noReasonBig1, noReasonBig2);
+
+        const QString asGiven = QStringLiteral("target/a.txt?q=100%&e=%2B%u8BED&s=a b&c=中");
+        Case target;
+        target.faults = {asGiven};
+        target.lines = {QStringLiteral("a.txt\t已完成\t*\t100%")};
+        target.files = {
+            QStringLiteral("a.txt:/f/target/a.txt?q=100%&e=%2B%u8BED&s=a%20b&c=%E4%B8%AD")};
+        add("address sent as given: only spaces and non-ASCII encoded", target);
+
+        Case gbk = whole;
+        gbk.faults = {QStringLiteral("gbkredirect/a.pdf")};
+        add("Location with raw GBK bytes is followed", gbk);
+
+        Case archive1;
+        archive1.faults = {QStringLiteral("xgzip/a.tar.gz")};
+        // Method 1 names the file after its Content-Type ("application/x-tar").
+        archive1.lines = {QStringLiteral("a.tar.tar\t已完成\t73\t100%")};
+        archive1.files = {QStringLiteral("a.tar.tar=73")};
+        Case archive2 = archive1;
+        archive2.lines = {QStringLiteral("a.tar.gz\t已完成\t73\t100%")};
+        archive2.files = {QStringLiteral("a.tar.gz=73")};
+        add(".tar.gz sent with Content-Encoding x-gzip is kept as the archive", archive1, archive2);
+
+        Case bomb1;
+        bomb1.faults = {QStringLiteral("gzipbomb/a.bin?mb=64")};
+        bomb1.maxMb = QStringLiteral("1");
+        bomb1.lines = {QStringLiteral("a.bin\t已完成\t未知\t大文件，跳过")};
+        Case bomb2 = bomb1;
+        bomb2.lines = {QStringLiteral("a.bin\t已完成\t\t大文件，跳过")};
+        add("gzip, gzip bomb stops at the size limit", bomb1, bomb2);
+
+        Case trailing;
+        trailing.faults = {QStringLiteral("trailing/a.pdf"), QStringLiteral("ok/b.pdf?size=2000")};
+        trailing.lines = {QStringLiteral("a.pdf\t已完成\t3000\t100%"),
+                          QStringLiteral("b.pdf\t已完成\t2000\t100%")};
+        trailing.files = {QStringLiteral("a.pdf=3000"), QStringLiteral("b.pdf=2000")};
+        add("bytes past a whole answer never become the next answer", trailing);
+
+        add("302 without a Location", failing(QStringLiteral("nolocation/a.pdf"),
+                                              QStringLiteral("a.pdf\t失败\t\t无法跟随的跳转")));
+        add("status 099",
+            failing(QStringLiteral("status099/a.pdf"), QStringLiteral("a.pdf\t失败\t\t*")));
+        add("206 that was not asked for",
+            failing(QStringLiteral("unasked206/a.pdf"),
+                    QStringLiteral("a.pdf\t失败\t\t服务器只送来文件的一部分")));
+        Case lenChunked = whole;
+        lenChunked.faults = {QStringLiteral("lenchunked/a.pdf")};
+        add("Content-Length 5 with chunked: the chunks count", lenChunked);
+        add("chunk size of 17 digits",
+            failing(QStringLiteral("hugechunk/a.pdf"), QStringLiteral("a.pdf\t失败\t*\t*")));
     }
 
     void download()
     {
         QFETCH(QString, method);
+        QFETCH(QString, scheme);
         QFETCH(Case, expected);
         const bool root = ::geteuid() == 0;
         if (expected.setting == Setting::FullDisk && !root)
@@ -337,8 +475,8 @@ private slots:
         if (!expected.maxMb.isEmpty())
             arguments << QStringLiteral("--max-mb") << expected.maxMb;
         for (const QString& fault : std::as_const(expected.faults))
-            arguments << m_server.url(QStringLiteral("/f/") + fault);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            arguments << base(scheme) + QStringLiteral("/f/") + fault;
+        QProcessEnvironment environment = this->environment();
         if (expected.setting == Setting::FastClock)
             environment.insert(QStringLiteral("ZIYUAN_CLOCK_RATE"), QStringLiteral("100"));
 
@@ -349,6 +487,7 @@ private slots:
                 : runCli(arguments, 60000, environment);
 
         QCOMPARE(run.exitCode, expected.exitCode);
+        QVERIFY2(!hasWarning(run.err), qPrintable(run.err));
         const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), expected.lines.size());
         for (qsizetype i = 0; i < lines.size(); ++i)
@@ -377,6 +516,165 @@ private slots:
         // Nothing reached the folder around it.
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("out")});
+    }
+
+    void untrustedCertificate_failsWithTheReason_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("method 1") << "1";
+        QTest::newRow("method 2") << "2";
+    }
+
+    void untrustedCertificate_failsWithTheReason()
+    {
+        QFETCH(QString, method);
+        QTemporaryDir dir;
+        QProcessEnvironment environment = this->environment();
+        environment.remove(QStringLiteral("SSL_CERT_FILE"));
+        const CliRun run = runCli({QStringLiteral("download"), QStringLiteral("--method"), method,
+                                   QStringLiteral("--folder"), dir.path(),
+                                   base(QStringLiteral("https")) + QStringLiteral("/f/ok/a.pdf")},
+                                  60000, environment);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(lineMatches(run.out.trimmed(),
+                             QStringLiteral("a.pdf\t失败\t\t证书不受信任：127.0.0.1")),
+                 qPrintable(run.out));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    void proxies_loginAndEnvironment_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("proxyOption");   // --proxy value, "%1" for the port
+        QTest::addColumn<QStringList>("variables"); // NAME=value, "%1" for the port
+        QTest::addColumn<bool>("completes");
+        QTest::addColumn<bool>("throughProxy");
+        const QString login = QStringLiteral("tester:s3cret@127.0.0.1:%1");
+        for (const char* scheme : {"http", "https"}) {
+            const QString s = QString::fromLatin1(scheme);
+            QTest::addRow("--proxy with its login, %s", scheme)
+                << "1" << s << login << QStringList() << true << true;
+            QTest::addRow("--proxy without the login it needs, %s", scheme)
+                << "1" << s << QStringLiteral("127.0.0.1:%1") << QStringList() << false << true;
+            for (const char* method : {"1", "2"}) {
+                QTest::addRow("%s_proxy from the environment, method %s", scheme, method)
+                    << QString::fromLatin1(method) << s << QString()
+                    << QStringList{s + QStringLiteral("_proxy=http://") + login} << true << true;
+                QTest::addRow("no_proxy names the host, method %s, %s", method, scheme)
+                    << QString::fromLatin1(method) << s << QString()
+                    << QStringList{s + QStringLiteral("_proxy=http://") + login,
+                                   QStringLiteral("no_proxy=127.0.0.1")}
+                    << true << false;
+            }
+        }
+    }
+
+    void proxies_loginAndEnvironment()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, scheme);
+        QFETCH(QString, proxyOption);
+        QFETCH(QStringList, variables);
+        QFETCH(bool, completes);
+        QFETCH(bool, throughProxy);
+        if (!TinyproxyProcess::isInstalled())
+            QSKIP("tinyproxy is not installed");
+        TinyproxyProcess proxy;
+        QVERIFY(proxy.start("tester s3cret"));
+        const QString port = QString::number(proxy.port());
+        QProcessEnvironment environment = this->environment();
+        for (const QString& variable : std::as_const(variables))
+            environment.insert(
+                variable.section(QLatin1Char('='), 0, 0),
+                QString(variable.section(QLatin1Char('='), 1)).replace(QLatin1String("%1"), port));
+        QTemporaryDir dir;
+        QStringList arguments{QStringLiteral("download"), QStringLiteral("--method"), method,
+                              QStringLiteral("--folder"), dir.path()};
+        if (!proxyOption.isEmpty())
+            arguments << QStringLiteral("--proxy") << proxyOption.arg(port);
+        arguments << base(scheme) + QStringLiteral("/f/ok/a.pdf");
+        const CliRun run = runCli(arguments, 60000, environment);
+        QCOMPARE(run.exitCode, completes ? 0 : 1);
+        QVERIFY2(!hasWarning(run.err), qPrintable(run.err));
+        if (completes)
+            QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("a.pdf"))).size(), 3000);
+        else
+            QVERIFY2(lineMatches(run.out.trimmed(), QStringLiteral("a.pdf\t失败\t\t代理需要登录")),
+                     qPrintable(run.out));
+        // The login is never written where others read it.
+        QVERIFY(!run.out.contains(QLatin1String("s3cret")));
+        QVERIFY(!run.err.contains(QLatin1String("s3cret")));
+        const QByteArray asked = scheme == QLatin1String("https")
+                                     ? "CONNECT 127.0.0.1:" + QByteArray::number(m_tlsServer.port())
+                                     : "/f/ok/a.pdf";
+        QCOMPARE(proxy.log().contains(asked), throughProxy);
+    }
+
+    void resume_afterStopOrKill_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<int>("signal");
+        for (const char* scheme : {"http", "https"}) {
+            for (const char* method : {"1", "2"}) {
+                QTest::addRow("killed, method %s, %s", method, scheme)
+                    << QString::fromLatin1(method) << QString::fromLatin1(scheme) << int(SIGKILL);
+                QTest::addRow("Ctrl-C, method %s, %s", method, scheme)
+                    << QString::fromLatin1(method) << QString::fromLatin1(scheme) << int(SIGINT);
+            }
+        }
+    }
+
+    // A transfer cut at about 40 % continues on the next run with one Range request.
+    void resume_afterStopOrKill()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, scheme);
+        QFETCH(int, signal);
+        constexpr qint64 size = 2 * 1024 * 1024;
+        QTemporaryDir dir;
+        const QString address = base(scheme) + QStringLiteral("/f/resumable/r.bin?size=") +
+                                QString::number(size) + QStringLiteral("&rate=4&run=") +
+                                QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QStringList arguments{QStringLiteral("download"),
+                                    QStringLiteral("--method"),
+                                    method,
+                                    QStringLiteral("--folder"),
+                                    dir.path(),
+                                    address};
+        const CliRun first = runCliInterrupted(
+            arguments, 60000, [&] { return partFileSize(dir.path()) >= size * 4 / 10; },
+            environment(), signal);
+        if (signal == SIGINT) {
+            QCOMPARE(first.exitCode, 128 + SIGINT);
+            QVERIFY2(!hasWarning(first.err), qPrintable(first.err));
+        }
+        const qint64 kept = partFileSize(dir.path());
+        QVERIFY2(kept >= size * 4 / 10 && kept < size, qPrintable(QString::number(kept)));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("r.bin"))));
+
+        const CliRun second = runCli(arguments, 60000, environment());
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY2(!hasWarning(second.err), qPrintable(second.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("r.bin")});
+        QCOMPARE(QCryptographicHash::hash(contentOf(dir.filePath(QStringLiteral("r.bin"))),
+                                          QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(resumableBytes(size), QCryptographicHash::Sha256));
+        // The second run asked for the rest only, once.
+        const QByteArray target = address.mid(base(scheme).size()).toUtf8();
+        const QList<QByteArray> asked = serverLog(scheme).split('\n');
+        QList<QByteArray> ranges;
+        for (const QByteArray& line : asked) {
+            if (line.startsWith("GET " + target + " RANGE bytes="))
+                ranges << line;
+        }
+        QCOMPARE(ranges.size(), 1);
+        QVERIFY2(ranges.first().endsWith("RANGE bytes=" + QByteArray::number(kept) + '-') ||
+                     ranges.first().mid(ranges.first().indexOf("bytes=") + 6).toLongLong() >= kept,
+                 ranges.first().constData());
     }
 };
 

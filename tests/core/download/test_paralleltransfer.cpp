@@ -155,8 +155,10 @@ private slots:
         QTest::addColumn<QString>("percent");
         QTest::newRow("whole") << qint64(500) << qint64(500) << int(DownloadState::Completed)
                                << "100%";
-        QTest::newRow("short") << qint64(499) << qint64(500) << int(DownloadState::Failed) << "99%";
-        QTest::newRow("no counts") << qint64(0) << qint64(0) << int(DownloadState::Failed) << "";
+        QTest::newRow("short") << qint64(499) << qint64(500) << int(DownloadState::Failed)
+                               << "数据不完整";
+        QTest::newRow("no counts")
+            << qint64(0) << qint64(0) << int(DownloadState::Failed) << "数据不完整";
     }
 
     void complete_completedOnlyAtHundredPercent()
@@ -271,7 +273,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("state");
-        QTest::newRow("fallback after a broken first read")
+        QTest::newRow("dropped before an answer: asked once more")
             << "/parallel/flaky?key=road&size=3000" << int(DownloadState::Completed);
         QTest::newRow("reset mid-body") << "/dl/reset" << int(DownloadState::Failed);
         QTest::newRow("nothing at all")

@@ -7,6 +7,7 @@
 #include "core/base/userpaths.h"
 #include "core/download/downloadengine.h"
 #include "core/download/programoptions.h"
+#include "core/net/proxytext.h"
 #include "support/scriptedprompter.h"
 #include "support/testenvironment.h"
 
@@ -120,6 +121,27 @@ private slots:
         QVERIFY(next.proxyEnabled);
         QCOMPARE(next.maxFileSizeMB, 2.5);
         QVERIFY(!next.promptSaveFolderOnHarvest);
+    }
+
+    void save_proxyLogin_servesTheRunButIsNeverStored()
+    {
+        ScriptedPrompter prompter;
+        ProgramOptions edited = sample();
+        edited.proxyAddress = QStringLiteral("tester:s3cret@proxy.test");
+        edited.proxyPort = QStringLiteral("8080");
+        QVERIFY(ProgramOptions::save(edited, *m_engine, m_facts));
+        QCOMPARE(readText(ProxyAddress), QStringLiteral("proxy.test"));
+        QCOMPARE(m_engine->options().proxyAddress, QStringLiteral("tester:s3cret@proxy.test"));
+        m_engine->options().store();
+        SettingsStore::reload();
+        QCOMPARE(readText(ProxyAddress), QStringLiteral("proxy.test"));
+
+        // Read back without it, the proxy still gets the login of this run.
+        const HttpProxy proxy = ProxyText::parse(readText(ProxyAddress), readText(ProxyPort));
+        QCOMPARE(proxy.host, QStringLiteral("proxy.test"));
+        QCOMPARE(proxy.port, 8080);
+        QCOMPARE(proxy.user, QStringLiteral("tester"));
+        QCOMPARE(proxy.password, QStringLiteral("s3cret"));
     }
 
     void save_method2_showsOneTransferAgain()

@@ -5,6 +5,7 @@
 #include "support/testenvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -39,7 +40,20 @@ struct Road
     }
 
     // Runs the row on the single road as the scheduler does.
-    void runRow(int position) { engine.single().start(1, engine.scheduler().jobFor(position)); }
+    // Runs the row on the single road as the scheduler does, and waits (bounded) for its end.
+    void runRow(int position)
+    {
+        bool done = false;
+        const QMetaObject::Connection end =
+            QObject::connect(&engine.single(), &TransferRoad::finished, [&done] { done = true; });
+        engine.single().start(1, engine.scheduler().jobFor(position));
+        // Real time: tests move the program's clock.
+        QElapsedTimer waited;
+        waited.start();
+        while (!done && waited.elapsed() < 60000)
+            QTest::qWait(10);
+        QObject::disconnect(end);
+    }
 
     // Adds the row and runs it.
     void run(const QString& address, const QString& folder, const QString& type = {},
@@ -231,17 +245,17 @@ private slots:
             << "3000"
             << "100%"
             << "a.pdf";
-        QTest::newRow("neither: whole-body fallback")
+        QTest::newRow("neither: streamed all the same")
             << "/dl/file?kind=doc&size=3000&nolen=1&reason=Fine"
             << "bin" << done << "3000"
             << "3000"
             << "100%"
             << "a.doc";
-        QTest::newRow("fallback, empty body") << "/dl/file?kind=empty&nolen=1&reason=Fine"
-                                              << "doc" << failed << ""
-                                              << ""
-                                              << ""
-                                              << "";
+        QTest::newRow("status without OK, empty body") << "/dl/file?kind=empty&nolen=1&reason=Fine"
+                                                       << "doc" << done << "0"
+                                                       << "0"
+                                                       << "100%"
+                                                       << "a.doc";
         QTest::newRow("200 OK, empty body, no length") << "/dl/file?kind=empty&nolen=1"
                                                        << "doc" << done << "0"
                                                        << "0"
@@ -285,7 +299,7 @@ private slots:
         QTest::newRow("body shorter than its length") << "/dl/short"
                                                       << "" << failed << "下载失败"
                                                       << "2000"
-                                                      << "40%"
+                                                      << "连接提前断开，数据不完整"
                                                       << "";
         QTest::newRow("404 page is no file") << "/dl/missing"
                                              << "doc" << failed << ""
@@ -398,7 +412,8 @@ private slots:
         QTimer::singleShot(300, &road.engine, [&clock] { clock.advanceSeconds(31); });
         road.run(m_site.url(QStringLiteral("/dl/noanswer")), dir.path(), QStringLiteral("pdf"));
         QCOMPARE(road.list.state(1), DownloadState::Failed);
-        QVERIFY(road.list.item(1).untried());
+        QCOMPARE(road.list.sizeText(1), QString());
+        QCOMPARE(road.list.percentText(1), QStringLiteral("服务器没有回答"));
         QCOMPARE(filesIn(dir.path()), QStringList{});
         QVERIFY(!road.inet.StillExecuting());
     }

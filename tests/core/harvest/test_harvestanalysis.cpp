@@ -238,6 +238,33 @@ private slots:
         QCOMPARE(f.downloadWindowShown, 1);
     }
 
+    // Nothing handed over loads no download window: one that is not loaded stays away.
+    void nothingHandedOver_showsOnlyALoadedDownloadWindow_data()
+    {
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<bool>("chooserConfirms");
+        QTest::addColumn<bool>("windowLoaded");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("cancelled, not loaded") << QStringList{"", ""} << false << false << 0;
+        QTest::newRow("cancelled, loaded") << QStringList{"", ""} << false << true << 1;
+        QTest::newRow("no failed rows, not loaded") << QStringList{A, A} << true << false << 0;
+        QTest::newRow("rows handed over, not loaded")
+            << QStringList{"下载失败", A} << true << false << 1;
+    }
+
+    void nothingHandedOver_showsOnlyALoadedDownloadWindow()
+    {
+        QFETCH(QStringList, states);
+        QFETCH(bool, chooserConfirms);
+        QFETCH(bool, windowLoaded);
+        QFETCH(int, shown);
+        Fixture f(states, false);
+        f.analysis.chooseSaveFolder = [chooserConfirms] { return chooserConfirms; };
+        f.analysis.downloadWindowLoaded = [windowLoaded] { return windowLoaded; };
+        f.analysis.run(AnalysisPick::Failed);
+        QCOMPARE(f.downloadWindowShown, shown);
+    }
+
     void chooser_confirmedFolderIsUsedForRowsWithoutOwnFolder()
     {
         Fixture f({"", ""}, false);

@@ -317,6 +317,46 @@ private slots:
         QCOMPARE(titlesOf(run.list), (QStringList{"标题1", "标题2"}));
     }
 
+    // The status bar answers why nothing came and why a run ended.
+    void answers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const auto page = [](int attempts, bool blocked, int added, bool loggedIn) {
+            ParseResult result;
+            result.attempts = attempts;
+            result.blocked = blocked;
+            return HarvestSession::pageAnswer(result, added, loggedIn);
+        };
+        QTest::newRow("page, not logged in")
+            << page(0, false, 0, false) << "未登录，未加入任何条目";
+        QTest::newRow("page, verification")
+            << page(0, true, 0, true) << "遇到网站的验证页面，未加入任何条目";
+        QTest::newRow("page without items") << page(0, false, 0, true) << "本页没有可加入的条目";
+        QTest::newRow("page listed already")
+            << page(3, false, 0, true) << "本页的条目都已在列表中，未加入新条目";
+        QTest::newRow("page added") << page(3, false, 2, true) << "本页加入 2 条";
+        QTest::newRow("run, last page")
+            << HarvestSession::addAllAnswer(AddAllEnd::LastPage, 9, true)
+            << "已到最后一页，共加入 9 条";
+        QTest::newRow("run, time-out")
+            << HarvestSession::addAllAnswer(AddAllEnd::LoadTimeout, 1, true)
+            << "下一页 60 秒内没有打开，已停止，共加入 1 条";
+        QTest::newRow("run, robot check")
+            << HarvestSession::addAllAnswer(AddAllEnd::Blocked, 3, true)
+            << "遇到网站的验证页面，已停止，共加入 3 条";
+        QTest::newRow("run without login")
+            << HarvestSession::addAllAnswer(AddAllEnd::LastPage, 0, false)
+            << "已到最后一页：未登录，未加入任何条目";
+    }
+
+    void answers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
     void delay_readsTheTextOnEveryPass_data()
     {
         QTest::addColumn<QStringList>("texts"); // text per pass; the last repeats

@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(filesIn(dir), QStringList{});
     }
 
-    void brokenFirstRead_fallbackFetchesAgain()
+    void droppedBeforeAnswer_askedOnceMore()
     {
         QTemporaryDir dir;
         const QString target = dir.filePath(QStringLiteral("flaky.pdf"));

@@ -7,6 +7,7 @@
 #include "support/testenvironment.h"
 #include "support/tinyproxyprocess.h"
 
+#include <QFile>
 #include <QNetworkCookieJar>
 #include <QProcess>
 #include <QSignalSpy>
@@ -25,18 +26,18 @@ void executeAndWait(InetControl& inet, const QString& address, const QString& he
                          10000);
 }
 
-QByteArray readAllChunks(InetControl& inet, int chunkSize, int* largest)
+// Runs Execute and waits (bounded) for its end.
+void executeToEnd(InetControl& inet, const QString& address, const QString& headers = {})
 {
-    QByteArray body;
-    *largest = 0;
-    for (int guard = 0; guard < 100000; ++guard) {
-        const QByteArray chunk = inet.GetChunk(chunkSize);
-        *largest = qMax(*largest, int(chunk.size()));
-        body += chunk;
-        if (chunk.isEmpty() && !inet.StillExecuting())
-            break;
-    }
-    return body;
+    QSignalSpy done(&inet, &InetControl::Done);
+    inet.Execute(address, QStringLiteral("GET"), {}, headers);
+    QVERIFY(done.wait(10000) || !done.isEmpty());
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -78,7 +79,7 @@ private slots:
         InetControl inet;
         executeAndWait(inet, m_site.url(path));
         const QString header = inet.GetHeader();
-        QVERIFY(header.startsWith(statusLine + QStringLiteral("\r\n")));
+        QVERIFY2(header.startsWith(statusLine + QStringLiteral("\r\n")), qPrintable(header));
         QVERIFY(header.endsWith(QStringLiteral("\r\n")));
         QVERIFY(header.contains(QStringLiteral("\r\nContent-Type: ") + contentType +
                                 QStringLiteral("\r\n")));
@@ -87,57 +88,63 @@ private slots:
         QVERIFY(!inet.EndedBroken());
     }
 
-    void chunks_neverLargerThanAskedAndWholeBodyArrives()
+    void bodyFile_wholeBodyWrittenAsItArrives_data()
     {
-        InetControl inet;
-        executeAndWait(inet, m_site.url(QStringLiteral("/dl/file?kind=pdf&size=70000")));
-        int largest = 0;
-        const QByteArray body = readAllChunks(inet, 2048, &largest);
-        QCOMPARE(body.size(), 70000);
-        QVERIFY(body.startsWith("%PDF-1.4"));
-        QCOMPARE(largest, 2048);
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("with length")
+            << "/dl/file?kind=pdf&size=70000" << 70000 << QByteArray("%PDF-1.4");
+        QTest::newRow("gzip, decoded") << "/dl/gzip" << 20000 << QByteArray("gzip body line\n");
     }
 
-    void chunks_gzipBodyArrivesDecoded()
+    void bodyFile_wholeBodyWrittenAsItArrives()
     {
+        QFETCH(QString, path);
+        QFETCH(int, size);
+        QFETCH(QByteArray, start);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("body"));
         InetControl inet;
-        executeAndWait(inet, m_site.url(QStringLiteral("/dl/gzip")));
-        int largest = 0;
-        const QByteArray body = readAllChunks(inet, 2048, &largest);
-        QCOMPARE(body.size(), 20000);
-        QVERIFY(body.startsWith("gzip body line\n"));
+        inet.setBodyFile(file);
+        executeToEnd(inet, m_site.url(path));
+        QCOMPARE(inet.outcome().kind, HttpOutcome::Kind::Complete);
+        QCOMPARE(inet.outcome().bodyBytes, qint64(size));
+        const QByteArray body = contentOf(file);
+        QCOMPARE(body.size(), size);
+        QVERIFY(body.startsWith(start));
+        QVERIFY(!inet.EndedBroken());
     }
 
-    void chunks_resetMidBodyEndsBroken()
+    void bodyFile_resetMidBodyEndsBroken()
     {
+        QTemporaryDir dir;
         InetControl inet;
         QSignalSpy states(&inet, &InetControl::StateChanged);
-        executeAndWait(inet, m_site.url(QStringLiteral("/dl/reset")));
-        int largest = 0;
-        const QByteArray body = readAllChunks(inet, 2048, &largest);
-        QVERIFY(body.size() < 10000);
+        inet.setBodyFile(dir.filePath(QStringLiteral("body")));
+        executeToEnd(inet, m_site.url(QStringLiteral("/dl/reset")));
+        QVERIFY(inet.outcome().bodyBytes < 10000);
+        QCOMPARE(inet.outcome().kind, HttpOutcome::Kind::Failed);
         QVERIFY(inet.EndedBroken());
         QVERIFY(inet.ResponseCode() != 0);
         QVERIFY(!inet.ResponseInfo().isEmpty());
         QCOMPARE(states.last().at(0).toInt(), 11);
     }
 
-    void chunks_stallGivesEmptyPieceWhileStillExecuting()
+    void cancel_endsAtOnceAsCancelled()
     {
+        QTemporaryDir dir;
         InetControl inet;
+        inet.setBodyFile(dir.filePath(QStringLiteral("body")));
+        QSignalSpy grew(&inet, &InetControl::BodyGrew);
         executeAndWait(inet, m_site.url(QStringLiteral("/dl/stall")));
-        int received = 0;
-        while (received < 1000) {
-            const QByteArray chunk = inet.GetChunk(2048);
-            QVERIFY(!chunk.isEmpty());
-            received += int(chunk.size());
-        }
-        QCOMPARE(inet.GetChunk(2048), QByteArray());
+        QTRY_VERIFY_WITH_TIMEOUT(!grew.isEmpty() && grew.last().at(0).toLongLong() == 1000, 10000);
         QVERIFY(inet.StillExecuting());
+        QSignalSpy done(&inet, &InetControl::Done);
         inet.Cancel();
+        QCOMPARE(done.size(), 1);
+        QVERIFY(inet.cancelled());
         QVERIFY(!inet.StillExecuting());
-        QCOMPARE(inet.GetChunk(2048), QByteArray());
-        QCOMPARE(inet.GetHeader(), QString());
     }
 
     void execute_noAnswerKeepsHeaderEmpty()
@@ -155,10 +162,9 @@ private slots:
     {
         InetControl inet;
         QSignalSpy states(&inet, &InetControl::StateChanged);
-        executeAndWait(inet, m_site.url(QStringLiteral("/dl/echo?h=referer")),
-                       QStringLiteral("Referer: http://page.example/a\r\n"));
-        int largest = 0;
-        QCOMPARE(readAllChunks(inet, 2048, &largest), QByteArray("http://page.example/a"));
+        executeToEnd(inet, m_site.url(QStringLiteral("/dl/echo?h=referer")),
+                     QStringLiteral("Referer: http://page.example/a\r\n"));
+        QCOMPARE(inet.outcome().memoryBody, QByteArray("http://page.example/a"));
         QList<int> seen;
         for (const QList<QVariant>& state : states)
             seen << state.at(0).toInt();
@@ -223,6 +229,40 @@ private slots:
         QCOMPARE(body.size(), 100);
         QVERIFY2(proxy.log().contains("/dl/file?kind=text&size=100"),
                  "the proxy's log does not show the request");
+    }
+
+    void namedProxy_loginGoesToAProxyThatAsksForIt_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("passes");
+        QTest::newRow("right login") << "tester:s3cret@" << true;
+        // tinyproxy refuses a wrong login with 401 (not 407): an error answer all the same.
+        QTest::newRow("wrong login") << "tester:wrong@" << false;
+        QTest::newRow("no login") << "" << false;
+    }
+
+    void namedProxy_loginGoesToAProxyThatAsksForIt()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, passes);
+        if (!TinyproxyProcess::isInstalled())
+            QSKIP("tinyproxy is not installed");
+        TinyproxyProcess proxy;
+        QVERIFY(proxy.start("tester s3cret"));
+
+        QTemporaryDir dir;
+        InetControl inet;
+        inet.setAccessType(InetControl::icNamedProxy);
+        inet.setProxy(login + QStringLiteral("127.0.0.1:") + QString::number(proxy.port()));
+        inet.setBodyFile(dir.filePath(QStringLiteral("body")));
+        executeToEnd(inet, m_site.url(QStringLiteral("/dl/file?kind=text&size=100")));
+        if (passes) {
+            QCOMPARE(inet.outcome().kind, HttpOutcome::Kind::Complete);
+            QCOMPARE(inet.outcome().bodyBytes, 100);
+        } else {
+            QVERIFY(inet.outcome().kind != HttpOutcome::Kind::Complete);
+            QVERIFY(inet.outcome().bodyBytes == 0);
+        }
     }
 };
 

@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <algorithm>
 #include <functional>
 
@@ -185,6 +187,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         copyAPageOutOfTheCache();
+        if (QTest::currentTestFailed())
+            return;
+        downloadALinkOfAnItemPage();
         if (QTest::currentTestFailed())
             return;
         leaveTheProgram();
@@ -342,6 +347,14 @@ private:
         expected.sort();
         const QStringList saved = filesUnder(m_saveFolder);
         QVERIFY2(saved == expected, qPrintable(saved.join(QLatin1Char(','))));
+
+        // Every harvest row knows its file now: the open commands and "清除分析成功项" work.
+        for (const ResourceEntry& entry : m_search->harvestList().entries()) {
+            QVERIFY2(saved.contains(entry.savedFileName), qPrintable(entry.savedFileName));
+            QVERIFY(QFile::exists(entry.folder + entry.savedFileName));
+            QVERIFY(entry.state.startsWith(QStringLiteral("成功")));
+            QVERIFY(!entry.sizeKB.isEmpty());
+        }
     }
 
     // The user switches to method 1 through a proxy in the options, sets up the automatic
@@ -489,8 +502,58 @@ private:
         QVERIFY(page.readAll().contains("<form action='/s'"));
     }
 
+    // A download link clicked on an item's page goes to the download engine with the page as
+    // referer and the browser's login; "Save page" puts the page into the save folder.
+    void downloadALinkOfAnItemPage()
+    {
+        const QString page = m_site.url(QStringLiteral("/soft777.html"));
+        QVERIFY(navigateAndWait(browser(), page));
+        DownloadList& list = m_program->engine().list();
+        const QString address = m_site.url(QStringLiteral("/Download.aspx?SoftID=777"));
+        QVERIFY(browser().click(QStringLiteral("a"), linkIndex(QStringLiteral("down"))));
+        QTRY_VERIFY_WITH_TIMEOUT(list.find(address) > 0, 15000);
+        const int row = list.find(address);
+        QCOMPARE(list.referer(row), page);
+        QWidget* window = WindowRegistry::find(WindowKey::Download);
+        QVERIFY(window->isVisible());
+        waitUntilTheDownloadsEnd(window);
+        QCOMPARE(list.state(list.find(address)), DownloadState::Completed);
+        QVERIFY(QFile::exists(m_saveFolder + QStringLiteral("soft777.doc")));
+
+        const QStringList before = filesUnder(m_saveFolder);
+        browser().view()->page()->triggerAction(QWebEnginePage::SavePage);
+        QStringList added;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (added = filesUnder(m_saveFolder), added.size() == before.size() + 1), 15000);
+        for (const QString& name : before)
+            added.removeOne(name);
+        QVERIFY2(added.first().endsWith(QLatin1String(".htm")), qPrintable(added.first()));
+        QFile saved(m_saveFolder + added.first());
+        QTRY_VERIFY_WITH_TIMEOUT(saved.size() > 0, 10000);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(saved.readAll()).contains(QStringLiteral("资料 777")));
+    }
+
+    int linkIndex(const QString& id)
+    {
+        const QList<HtmlElement> links =
+            browser().Document().getElementsByTagName(QStringLiteral("a"));
+        for (int i = 0; i < links.size(); ++i) {
+            if (links[i].attribute(QStringLiteral("id")) == id)
+                return i;
+        }
+        return -1;
+    }
+
     void leaveTheProgram()
     {
+        // Another start of the program brings this copy's last window back.
+        m_search->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), m_search.data(), 5000);
+        m_search->showMinimized();
+        m_program->bringToFront();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_search->isMinimized() && m_search->isVisible(), 5000);
+
         for (const WindowKey key : {WindowKey::WordTool, WindowKey::Download, WindowKey::Search}) {
             if (QWidget* window = WindowRegistry::find(key))
                 window->close();

@@ -82,7 +82,10 @@ private slots:
 
     void hover_underlinesTheLinkUnderTheMouse()
     {
+        AppConfig::setVendorSiteAddress(QStringLiteral("http://127.0.0.1:9/"));
+        qputenv("ZIYUAN_VENDOR_MAIL", "maker@example.test");
         AboutDialog dialog{QString()};
+        qunsetenv("ZIYUAN_VENDOR_MAIL");
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const QFrame* line = dialog.hoverLine();
@@ -121,6 +124,35 @@ private slots:
         for (const char* name : {"newestVersionLink", "firstSiteLink", "secondSiteLink"})
             dialog.openLink(control<QLabel>(&dialog, name));
         QVERIFY(launcher.opened.isEmpty());
+    }
+
+    // Without the maker's addresses their lines would read "澄岚软件：" and nothing more.
+    void emptyVendorLines_areHidden_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QByteArray>("mail");
+        QTest::addColumn<bool>("sitesShown");
+        QTest::addColumn<bool>("mailShown");
+        QTest::newRow("nothing configured") << QString() << QByteArray() << false << false;
+        QTest::newRow("site only") << "http://127.0.0.1:9/" << QByteArray() << true << false;
+        QTest::newRow("both") << "http://127.0.0.1:9/" << QByteArray("m@example.test") << true
+                              << true;
+    }
+
+    void emptyVendorLines_areHidden()
+    {
+        QFETCH(QString, site);
+        QFETCH(QByteArray, mail);
+        QFETCH(bool, sitesShown);
+        QFETCH(bool, mailShown);
+        AppConfig::setVendorSiteAddress(site);
+        qputenv("ZIYUAN_VENDOR_MAIL", mail);
+        AboutDialog dialog{QString()};
+        qunsetenv("ZIYUAN_VENDOR_MAIL");
+        QCOMPARE(control<QLabel>(&dialog, "firstSiteLink")->isVisibleTo(&dialog), sitesShown);
+        QCOMPARE(control<QLabel>(&dialog, "secondSiteLink")->isVisibleTo(&dialog), sitesShown);
+        QCOMPARE(control<QLabel>(&dialog, "mailLink")->isVisibleTo(&dialog), mailShown);
+        QVERIFY(control<QLabel>(&dialog, "versionLabel")->isVisibleTo(&dialog));
     }
 
     void sysInfo_withoutProgram_saysUnavailable()

@@ -94,6 +94,71 @@ private slots:
         QCOMPARE(window->loadedDownloaderCount(), 1);
     }
 
+    // Entries that lead to the maker's pages show only when its addresses are set.
+    void vendorEntries_hiddenWithoutAddress_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::newRow("no vendor site") << QString();
+        QTest::newRow("vendor site") << QStringLiteral("http://vendor.test/");
+    }
+
+    void vendorEntries_hiddenWithoutAddress()
+    {
+        QFETCH(QString, site);
+        AppConfig::setVendorSiteAddress(site);
+        DownloadWindow* window = downloadWindow();
+        for (const char* name : {"newestVersionAction", "vendorHomeAction", "partnerHomeAction",
+                                 "tutorialsAction", "customSoftwareAction"})
+            QVERIFY2(child<QAction>(window, name)->isVisible() == !site.isEmpty(), name);
+        QCOMPARE(child<QMenu>(window, "authorSitesMenu")->menuAction()->isVisible(),
+                 !site.isEmpty());
+        QVERIFY(child<QAction>(window, "aboutAction")->isVisible());
+    }
+
+    // "自动调整列宽": every header and every text shows in full ("大小", "HTML", 3145728).
+    void autoSizeColumns_showsEveryTextInFull()
+    {
+        DownloadWindow* window = downloadWindow();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        DownloadList& list = m_engine.list();
+        list.add(QStringLiteral("http://h/1"), QStringLiteral("很长的一个文件名称用来测试列宽"),
+                 QStringLiteral("HTML"), QStringLiteral("/d/"), QString());
+        list.setSizeText(1, QStringLiteral("3145728"));
+        list.setReceivedText(1, QStringLiteral("3145728"));
+        list.setPercentText(1, QStringLiteral("100%"));
+        child<QAction>(window, "autoSizeColumnsAction")->trigger();
+        auto* view = child<QTreeView>(window, "list");
+        const QFontMetrics metrics(view->font());
+        const QFontMetrics headerMetrics(view->header()->font());
+        for (int column = 0; column < DownloadList::ColumnCount - 1; ++column) {
+            const QString header = list.headerData(column, Qt::Horizontal).toString();
+            const QString text = list.text(1, DownloadList::Column(column));
+            QVERIFY2(view->columnWidth(column) > headerMetrics.horizontalAdvance(header),
+                     qPrintable(header));
+            QVERIFY2(view->columnWidth(column) > metrics.horizontalAdvance(text), qPrintable(text));
+        }
+    }
+
+    // Panels that spoke of rows or of a transfer are cleared once those are gone.
+    void stalePanels_clearedWhenRowsGoAndOnStop()
+    {
+        DownloadWindow* window = downloadWindow();
+        DownloadList& list = m_engine.list();
+        list.add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
+        list.add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
+        window->setPanelText(2, QStringLiteral("/d/a.doc"));
+        list.removeAt(1);
+        QCOMPARE(window->panelText(2), QString());
+        window->setPanelText(2, QStringLiteral("/d/b.doc"));
+        list.clear();
+        QCOMPARE(window->panelText(2), QString());
+
+        window->setPanelText(3, QStringLiteral("7 正在接收主机的响应..."));
+        m_engine.scheduler().stopAllDownloads();
+        QCOMPARE(window->panelText(3), QString());
+    }
+
     void rowsAndStates_refreshLabelAndSummary()
     {
         DownloadWindow* window = downloadWindow();

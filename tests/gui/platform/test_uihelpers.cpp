@@ -1,19 +1,29 @@
+#include "core/base/settingscatalogue.h"
 #include "core/base/settingsstore.h"
 #include "core/base/userpaths.h"
 #include "gui/platform/combohistory.h"
+#include "gui/platform/filedialogtexts.h"
 #include "gui/platform/listviewhelpers.h"
+#include "gui/platform/qtprompter.h"
 #include "gui/platform/windowplacement.h"
-#include "core/base/settingscatalogue.h"
 #include "support/guitestmain.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <memory>
 
 using namespace UiHelpers;
 
@@ -54,8 +64,7 @@ private slots:
     void screenResolution_isPixelSizeOfTheScreen()
     {
         const QSize size = QGuiApplication::primaryScreen()->size();
-        QCOMPARE(screenResolution(),
-                 QStringLiteral("%1*%2").arg(size.width()).arg(size.height()));
+        QCOMPARE(screenResolution(), QStringLiteral("%1*%2").arg(size.width()).arg(size.height()));
     }
 
     void restorePlacement_data()
@@ -85,8 +94,7 @@ private slots:
         QFETCH(QStringList, numbers);
         QFETCH(bool, maximized);
         QFETCH(QRect, geometry);
-        store(QStringLiteral("分辨率"),
-              resolution == "{screen}" ? screenResolution() : resolution);
+        store(QStringLiteral("分辨率"), resolution == "{screen}" ? screenResolution() : resolution);
         const QStringList keys{"上", "左", "宽", "高"};
         for (int i = 0; i < keys.size(); ++i)
             store(keys[i], numbers[i]);
@@ -96,9 +104,124 @@ private slots:
         restoreWindowPlacement(&window);
         QCOMPARE(window.windowState().testFlag(Qt::WindowMaximized), maximized);
         if (!maximized) {
-            QCOMPARE(window.pos(), geometry.topLeft());
-            QCOMPARE(window.size(), geometry.size());
+            // Never off the screen: a default larger than the screen is moved in and shrunk.
+            const QRect expected =
+                fitInside(geometry, QGuiApplication::primaryScreen()->availableGeometry());
+            QCOMPARE(window.pos(), expected.topLeft());
+            QCOMPARE(window.size(), expected.size());
         }
+    }
+
+    // Message and input box titles are not cut by the title bar: the box is as wide as its
+    // title.
+    void dialogs_wideEnoughForTheirTitles_data()
+    {
+        QTest::addColumn<bool>("messageBox");
+        QTest::newRow("message box") << true;
+        QTest::newRow("input box") << false;
+    }
+
+    void dialogs_wideEnoughForTheirTitles()
+    {
+        QFETCH(bool, messageBox);
+        const QString title = QStringLiteral("澄岚资源助手-学科网页面数据检索分析");
+        std::unique_ptr<QDialog> dialog;
+        if (messageBox)
+            dialog = std::make_unique<QMessageBox>(QMessageBox::Information, title,
+                                                   QStringLiteral("好"), QMessageBox::Ok);
+        else
+            dialog = std::make_unique<QInputDialog>();
+        dialog->setWindowTitle(title);
+        if (auto* input = qobject_cast<QInputDialog*>(dialog.get()))
+            input->setLabelText(QStringLiteral("请输入需要打开的网址："));
+        QtPrompter::fitTitle(*dialog);
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        QVERIFY(dialog->width() > QFontMetrics(bold).horizontalAdvance(title) + 100);
+        dialog->close();
+    }
+
+    // The file dialogs' columns read in Chinese whatever the machine's language.
+    void fileDialogTexts_chinese()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QFile file(dir.filePath(QStringLiteral("a.doc")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+        file.close();
+        QFileSystemModel files;
+        QSignalSpy loaded(&files, &QFileSystemModel::directoryLoaded);
+        const QModelIndex root = files.setRootPath(dir.path());
+        QVERIFY(loaded.wait(5000));
+        FileDialogTexts texts;
+        texts.setSourceModel(&files);
+        const auto text = [&](const QString& name, int column) {
+            const QModelIndex source = files.index(dir.filePath(name), column);
+            return texts.mapFromSource(source).data().toString();
+        };
+        QCOMPARE(text(QStringLiteral("sub"), FileDialogTexts::TypeColumn),
+                 QStringLiteral("文件夹"));
+        QCOMPARE(text(QStringLiteral("a.doc"), FileDialogTexts::TypeColumn),
+                 QStringLiteral("DOC 文件"));
+        QCOMPARE(text(QStringLiteral("a.doc"), FileDialogTexts::SizeColumn),
+                 QStringLiteral("2 KB"));
+        const QString date = text(QStringLiteral("a.doc"), FileDialogTexts::DateColumn);
+        QVERIFY2(date.startsWith(QString::number(QDate::currentDate().year()) + QLatin1Char('/')),
+                 qPrintable(date));
+        Q_UNUSED(root);
+    }
+
+    void fitInside_movesInAndShrinks_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("on the screen") << QRect(10, 20, 300, 200) << QRect(10, 20, 300, 200);
+        QTest::newRow("past the bottom") << QRect(100, 700, 300, 200) << QRect(100, 568, 300, 200);
+        QTest::newRow("left of the screen") << QRect(-250, 10, 300, 200) << QRect(0, 10, 300, 200);
+        QTest::newRow("larger than the screen")
+            << QRect(50, 50, 1200, 900) << QRect(0, 0, 1024, 768);
+        QTest::newRow("far away") << QRect(5000, 5000, 300, 200) << QRect(724, 568, 300, 200);
+    }
+
+    void fitInside_movesInAndShrinks()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QRect, fitted);
+        QCOMPARE(fitInside(frame, QRect(0, 0, 1024, 768)), fitted);
+    }
+
+    // A window stored beyond the bottom right comes back wholly on the screen.
+    void restorePlacement_offTheScreen_comesBackOnIt()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        store(QStringLiteral("分辨率"), screenResolution());
+        store(QStringLiteral("左"), QString::number((screen.right() - 50) * 15));
+        store(QStringLiteral("上"), QString::number((screen.bottom() - 20) * 15));
+        store(QStringLiteral("宽"), QStringLiteral("6000"));
+        store(QStringLiteral("高"), QStringLiteral("4500"));
+        QWidget window;
+        window.setObjectName(kSection);
+        restoreWindowPlacement(&window);
+        QVERIFY(screen.contains(QRect(window.pos(), window.size())));
+        QCOMPARE(window.size(), QSize(400, 300));
+    }
+
+    // "0*0": the window opens maximized, and covers the screen even where nothing acts on
+    // the maximized state.
+    void restorePlacement_savedMaximized_fillsTheScreen()
+    {
+        store(QStringLiteral("分辨率"), QStringLiteral("0*0"));
+        QWidget window;
+        window.setObjectName(kSection);
+        restoreWindowPlacement(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.isMaximized());
+        QCOMPARE(window.frameGeometry().size(),
+                 QGuiApplication::primaryScreen()->availableGeometry().size());
     }
 
     void savePlacement_normalThenRestoreGivesSameGeometry()
@@ -304,7 +427,6 @@ private slots:
         QVERIFY(!list.alternatingRowColors());
         setListViewStripes(nullptr); // quietly nothing
     }
-
 };
 
 ZIYUAN_TEST_MAIN(TestUiHelpers)

@@ -196,6 +196,8 @@ private slots:
         QCOMPARE(child<QLabel>("countLabel")->text(), QStringLiteral("0"));
         QVERIFY(m_window->siteUserId().isEmpty());
         QCOMPARE(m_window->statusPanelText(6), QStringLiteral("请先登录网站"));
+        // The user is told why nothing came.
+        QCOMPARE(m_window->statusPanelText(2), QStringLiteral("未登录，未加入任何条目"));
     }
 
     void login_throughThePage_setsUserId()
@@ -292,6 +294,7 @@ private slots:
             QCOMPARE(entry.folder, expectedFolder);
         }
         QCOMPARE(child<QLabel>("countLabel")->text(), QString::number(titles.size()));
+        QCOMPARE(m_window->statusPanelText(2), QStringLiteral("本页加入 %1 条").arg(titles.size()));
         QCOMPARE(choosersShown, prompt == 1 ? 1 : 0);
         // A confirmed choice becomes the engine's; a cancelled one changes nothing.
         QCOMPARE(m_engine.options().saveFolder,
@@ -303,6 +306,8 @@ private slots:
             answerChooser();
         child<QPushButton>("addPageButton")->click();
         QCOMPARE(list.count(), titles.size());
+        QCOMPARE(m_window->statusPanelText(2),
+                 QStringLiteral("本页的条目都已在列表中，未加入新条目"));
         QCOMPARE(choosersShown, prompt == 1 ? 2 : 0);
 
         // A double click opens the row's own page.
@@ -318,12 +323,15 @@ private slots:
         QTest::addColumn<QStringList>("addresses");
         const QStringList firstPage{"101", "103", "104"};
         QTest::addColumn<bool>("blocked");
+        QTest::addColumn<QString>("answer");
         QTest::newRow("three pages")
             << "pages=3" << (firstPage + QStringList{"201", "203", "204", "301", "303", "304"})
-            << false;
+            << false << "已到最后一页，共加入 9 条";
         QTest::newRow("number links only")
-            << "pages=2&paging=digg" << (firstPage + QStringList{"201", "203", "204"}) << false;
-        QTest::newRow("verification page") << "pages=3&blockat=2" << firstPage << true;
+            << "pages=2&paging=digg" << (firstPage + QStringList{"201", "203", "204"}) << false
+            << "已到最后一页，共加入 6 条";
+        QTest::newRow("verification page") << "pages=3&blockat=2" << firstPage << true
+                                           << "遇到网站的验证页面，已停止，共加入 3 条";
     }
 
     void addAll_followsPagesToTheEnd()
@@ -331,6 +339,7 @@ private slots:
         QFETCH(QString, query);
         QFETCH(QStringList, addresses);
         QFETCH(bool, blocked);
+        QFETCH(QString, answer);
         write(PromptSaveFolderOnHarvest, QStringLiteral("0"));
         openWindow();
         login();
@@ -355,6 +364,7 @@ private slots:
         QVERIFY(child<QWidget>("browserPane")->isEnabled());
         QCOMPARE(m_window->session().addAllStop, true);
         QCOMPARE(child<QLabel>("countLabel")->text(), QString::number(addresses.size()));
+        QCOMPARE(m_window->statusPanelText(2), answer);
     }
 
     void addAll_stopDuringDelay_endsAtOnceAndCloseIsRefusedMeanwhile()
@@ -421,8 +431,30 @@ private slots:
         });
         addAllButton()->click();
         QCOMPARE(m_window->session().lastEnd(), AddAllEnd::LoadTimeout);
+        QCOMPARE(m_window->statusPanelText(2),
+                 QStringLiteral("下一页 60 秒内没有打开，已停止，共加入 1 条"));
         QCOMPARE(rowIds(), QStringList{"7"});
         QCOMPARE(addAllButton()->text(), kIdleCaption);
+    }
+
+    // Entries that lead to the maker's pages show only when its addresses are set.
+    void vendorEntries_hiddenWithoutAddress_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::newRow("no vendor site") << QString();
+        QTest::newRow("vendor site") << QStringLiteral("http://vendor.test/");
+    }
+
+    void vendorEntries_hiddenWithoutAddress()
+    {
+        QFETCH(QString, site);
+        AppConfig::setVendorSiteAddress(site);
+        openWindow();
+        AppConfig::setVendorSiteAddress(QString());
+        for (const char* name : {"newestVersionAction", "afterSalesAction", "authorSitesAction",
+                                 "vendorHomeAction", "partnerHomeAction", "customSoftwareAction"})
+            QVERIFY2(action(QLatin1String(name))->isVisible() == !site.isEmpty(), name);
+        QVERIFY(action(QStringLiteral("usageAction"))->isVisible());
     }
 
     void statusBar_hiddenOnVendorPagesOnly()
@@ -547,7 +579,9 @@ private slots:
         const QStatusBar* statusBar = child<QStatusBar>("statusBar");
         const int clientHeight = m_window->centralWidget()->height() +
                                  (statusBar->isVisible() ? statusBar->height() : 0);
-        const int expected = kept ? requested : clientHeight * 4 / 5;
+        // The list keeps room for its header and two rows.
+        const int lowest = child<QSplitter>("paneSplitter")->height() - divider()->height() - 60;
+        const int expected = kept ? requested : qMin(clientHeight * 4 / 5, lowest);
         QCOMPARE(m_window->splitterTop(), expected);
         QCOMPARE(divider()->y(), expected);
         QCOMPARE(child<QWidget>("browserPane")->height(), expected);
@@ -575,6 +609,10 @@ private slots:
         m_window->resize(100, 100);
         QVERIFY(m_window->width() >= 600);
         QVERIFY(m_window->height() >= 333);
+        // At the smallest size the list is still there to see.
+        m_window->resize(m_window->minimumSize());
+        QTRY_VERIFY(child<QTreeView>("resultList")->height() >= 40);
+        QVERIFY(child<QWidget>("browserPane")->height() > 0);
     }
 
 private:

@@ -1,0 +1,95 @@
+#include "core/net/resumablepart.h"
+
+#include "core/files/filenames.h"
+#include "core/files/partfile.h"
+#include "core/net/httptransfer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+// Room left in a name for "." + address hash + ".part-info".
+constexpr int kNameReserve = 1 + 1 + 8 + 10;
+
+struct Note
+{
+    QString address;
+    qint64 length = -1;
+    QByteArray validator;
+};
+
+Note readNote(const QString& path)
+{
+    QFile file(path);
+    Note note;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024)
+        return note;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    note.address = object.value(QLatin1String("address")).toString();
+    note.length = qint64(object.value(QLatin1String("length")).toDouble(-1));
+    note.validator = object.value(QLatin1String("validator")).toString().toUtf8();
+    return note;
+}
+
+} // namespace
+
+ResumablePart::ResumablePart(const QString& targetPath, const QString& address) : m_address(address)
+{
+    const QFileInfo target(targetPath);
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const QString base =
+        FileUtils::leftByUtf8Bytes(target.fileName(), FileUtils::kMaxNameBytes - kNameReserve);
+    m_path = target.absoluteDir().filePath(QLatin1Char('.') + base + QLatin1Char('.') + hash +
+                                           PartFile::kSuffix);
+}
+
+bool ResumablePart::continuable() const
+{
+    const Note note = readNote(notePath());
+    const qint64 size = QFileInfo(m_path).size();
+    return note.address == m_address && !note.validator.isEmpty() && note.length > 0 && size > 0 &&
+           size < note.length;
+}
+
+ResumablePart::Resume ResumablePart::prepare() const
+{
+    if (!QFileInfo::exists(m_path) && !QFileInfo::exists(notePath()))
+        return {};
+    if (!continuable()) {
+        drop();
+        return {};
+    }
+    return {QFileInfo(m_path).size(), readNote(notePath()).validator};
+}
+
+bool ResumablePart::remember(const HttpAnswer& answer) const
+{
+    const qint64 length = answer.fileLength();
+    if (answer.validator.isEmpty() || length <= 0)
+        return false;
+    QJsonObject object;
+    object.insert(QLatin1String("address"), m_address);
+    object.insert(QLatin1String("length"), double(length));
+    object.insert(QLatin1String("validator"), QString::fromUtf8(answer.validator));
+    QSaveFile file(notePath());
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
+}
+
+void ResumablePart::forgetNote() const
+{
+    QFile::remove(notePath());
+}
+
+void ResumablePart::drop() const
+{
+    QFile::remove(m_path);
+    forgetNote();
+}
