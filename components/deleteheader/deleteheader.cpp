@@ -110,7 +110,7 @@ bool DeleteHeader::produce(const QString& target, const QString& workFolder, con
         }
         return QFileInfo(result).size() > 0 || fail(QStringLiteral("Office无法保存"));
     }
-    case DocumentKind::EncryptedDocx:
+    case DocumentKind::Encrypted:
         return fail(QStringLiteral("文件已加密"));
     case DocumentKind::Unknown:
         break;

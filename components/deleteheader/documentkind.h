@@ -5,9 +5,9 @@
 // What a document really is, judged by its bytes and not by its name: web sites often serve
 // Rich Text or HTML under a .doc name, and .doc and .docx names get swapped.
 enum class DocumentKind {
-    Docx,          // an Office Open XML package (zip)
-    Word97,        // a Word 97-2003 compound document
-    EncryptedDocx, // an Office Open XML package sealed in a compound document
+    Docx,      // an Office Open XML package (zip)
+    Word97,    // a Word 97-2003 compound document
+    Encrypted, // a password-protected Word 97-2003 document or Office Open XML package
     Rtf,
     Html,
     Unknown

@@ -103,8 +103,12 @@ private slots:
     {
         m_keeper.reset();
         QCOMPARE(OfficeSession::helperProcessId(), 0);
-        // The office's sockets went with it.
-        QCOMPARE(officeSockets(), m_socketsBefore);
+        // The office's sockets went with it (other programs' offices may come and go).
+        QStringList left;
+        for (const QString& socket : officeSockets())
+            if (!m_socketsBefore.contains(socket))
+                left << socket;
+        QCOMPARE(left, QStringList{});
     }
 
     // One batch over real documents: every outcome the tool knows, side by side.
