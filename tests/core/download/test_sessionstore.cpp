@@ -57,7 +57,7 @@ private slots:
             list.sortRows([](const DownloadItem& a, const DownloadItem& b) {
                 return a.addresses < b.addresses;
             });
-            list.removeAt(3); // 丙
+            list.remove(3); // 丙
             store.close(true);
         }
         DownloadList list;

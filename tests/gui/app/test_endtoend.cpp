@@ -423,8 +423,8 @@ private:
 
         const QString title = QStringLiteral("数学同步练习第%1套");
         QStringList expected{
-            title.arg(101) + ".docx",      title.arg(103) + ".pdf", title.arg(101) + "[001].docx",
-            title.arg(103) + "[0001].pdf", title.arg(104),          title.arg(104) + ".doc"};
+            title.arg(101) + ".docx",     title.arg(103) + ".pdf", title.arg(101) + "[001].docx",
+            title.arg(103) + "[001].pdf", title.arg(104),          title.arg(104) + ".doc"};
         for (const int id : {201, 203, 204, 301, 303, 304, 401, 403, 404})
             expected << title.arg(id) + ".doc" << title.arg(id) + "[001].doc";
         expected.sort();
@@ -506,13 +506,13 @@ private:
         DownloadList& list = m_program->engine().list();
         const QString address = m_site.url(QStringLiteral("/Download.aspx?SoftID=777"));
         QVERIFY(browser().click(QStringLiteral("a"), linkIndex(QStringLiteral("down"))));
-        QTRY_VERIFY_WITH_TIMEOUT(list.find(address) > 0, 15000);
-        const int row = list.find(address);
+        QTRY_VERIFY_WITH_TIMEOUT(list.idOf(address) > 0, 15000);
+        const int row = list.idOf(address);
         QCOMPARE(list.referer(row), page);
         QWidget* window = WindowRegistry::find(WindowKey::Download);
         QVERIFY(window->isVisible());
         waitUntilTheDownloadsEnd(window);
-        QCOMPARE(list.state(list.find(address)), DownloadState::Completed);
+        QCOMPARE(list.state(list.idOf(address)), DownloadState::Completed);
         QVERIFY(QFile::exists(m_saveFolder + QStringLiteral("soft777.doc")));
 
         const QStringList before = filesUnder(m_saveFolder);

@@ -153,7 +153,7 @@ private slots:
         list.add(QStringLiteral("http://h/1"), QStringLiteral("a"), "doc", "/d/", "");
         list.add(QStringLiteral("http://h/2"), QStringLiteral("b"), "doc", "/d/", "");
         window->setPanelText(2, QStringLiteral("/d/a.doc"));
-        list.removeAt(1);
+        list.remove(list.idAt(1));
         QCOMPARE(window->panelText(2), QString());
         window->setPanelText(2, QStringLiteral("/d/b.doc"));
         list.clear();
