@@ -258,17 +258,20 @@ void WordToolWindow::buildMenus()
         addItem(helpMenu, QStringLiteral("微软组件安装方法"), QStringLiteral("componentsAction")),
         &QAction::triggered, this, [] { WindowRegistry::open(WindowKey::ComponentHint, true); });
     helpMenu->addSeparator();
-    connect(addItem(helpMenu, QStringLiteral("软件介绍及最新版本"),
-                    QStringLiteral("programPageAction")),
-            &QAction::triggered, this,
-            [] { Shell::openUrl(AppConfig::vendorPage(Page::Program), true); });
+    // The vendor site is not set by default: its entries show only once it is.
+    const auto vendorItem = [this](QMenu* menu, const QString& text, const char* name, Page page) {
+        QAction* action = addItem(menu, text, QLatin1String(name));
+        action->setVisible(!AppConfig::vendorPage(page).isEmpty());
+        connect(action, &QAction::triggered, this,
+                [page] { Shell::openUrl(AppConfig::vendorPage(page), true); });
+    };
+    vendorItem(helpMenu, QStringLiteral("软件介绍及最新版本"), "programPageAction", Page::Program);
     QMenu* authorMenu = helpMenu->addMenu(QStringLiteral("作者网站"));
-    connect(addItem(authorMenu, QStringLiteral("澄岚软件"), QStringLiteral("home1Action")),
-            &QAction::triggered, this,
-            [] { Shell::openUrl(AppConfig::vendorPage(Page::Home1), true); });
-    connect(addItem(authorMenu, QStringLiteral("朔禾软件"), QStringLiteral("home2Action")),
-            &QAction::triggered, this,
-            [] { Shell::openUrl(AppConfig::vendorPage(Page::Home2), true); });
+    authorMenu->setObjectName(QStringLiteral("authorMenu"));
+    vendorItem(authorMenu, QStringLiteral("澄岚软件"), "home1Action", Page::Home1);
+    vendorItem(authorMenu, QStringLiteral("朔禾软件"), "home2Action", Page::Home2);
+    authorMenu->menuAction()->setVisible(!AppConfig::vendorPage(Page::Home1).isEmpty() ||
+                                         !AppConfig::vendorPage(Page::Home2).isEmpty());
 }
 
 void WordToolWindow::chooseFolder()

@@ -1,4 +1,5 @@
 #include "componentfactory.h"
+#include "core/base/appconfig.h"
 #include "core/word/wordfilelist.h"
 #include "gui/platform/windowregistry.h"
 #include "gui/word/wordtoolwindow.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
@@ -226,6 +228,29 @@ private slots:
         window->close();
         QVERIFY(!WindowRegistry::isLoaded(WindowKey::WordTool));
         QTRY_VERIFY(window.isNull());
+    }
+
+    void vendorEntries_hiddenWithoutAddress_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::newRow("no vendor site") << QString();
+        QTest::newRow("vendor site") << QStringLiteral("http://vendor.test/");
+    }
+
+    void vendorEntries_hiddenWithoutAddress()
+    {
+        QFETCH(QString, site);
+        const QString before = AppConfig::vendorSiteAddress();
+        AppConfig::setVendorSiteAddress(site);
+        WordToolWindow window;
+        for (const char* name : {"programPageAction", "home1Action", "home2Action"})
+            QVERIFY2(window.findChild<QAction*>(QLatin1String(name))->isVisible() ==
+                         !site.isEmpty(),
+                     name);
+        QCOMPARE(window.findChild<QMenu*>(QStringLiteral("authorMenu"))->menuAction()->isVisible(),
+                 !site.isEmpty());
+        QVERIFY(window.findChild<QAction*>(QStringLiteral("aboutAction"))->isVisible());
+        AppConfig::setVendorSiteAddress(before);
     }
 
     void requirementNote_hidesWhenTheTimerFires()
