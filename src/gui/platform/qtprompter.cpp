@@ -19,15 +19,19 @@ QWidget* dialogParent()
 }
 } // namespace
 
-void QtPrompter::fitTitle(QDialog& dialog)
+int QtPrompter::titleBarWidth(const QWidget& window)
 {
     // Room for the title bar's icon and its three buttons besides the text, which the
     // title bar usually draws in bold.
     constexpr int kTitleBarExtras = 160;
-    QFont titleFont = dialog.font();
+    QFont titleFont = window.font();
     titleFont.setBold(true);
-    const int wanted =
-        QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + kTitleBarExtras;
+    return QFontMetrics(titleFont).horizontalAdvance(window.windowTitle()) + kTitleBarExtras;
+}
+
+void QtPrompter::fitTitle(QDialog& dialog)
+{
+    const int wanted = titleBarWidth(dialog);
     // Message and input boxes size themselves from their layouts when shown: the width is
     // held in the layout (a spacer across a grid, a strut across a column).
     dialog.sizeHint(); // an input box builds its layout on this first call

@@ -3,6 +3,7 @@
 #include "core/base/prompter.h"
 
 class QDialog;
+class QWidget;
 
 // The real dialogs, parented to the active window.
 class QtPrompter final : public Prompter
@@ -22,4 +23,6 @@ public:
     // Widens a dialog so that the window manager's title bar shows its title in full beside
     // its buttons (message and input boxes are otherwise only as wide as their texts).
     static void fitTitle(QDialog& dialog);
+    // The width a window needs for the title bar to show its title in full.
+    static int titleBarWidth(const QWidget& window);
 };

@@ -12,6 +12,7 @@
 #include "core/word/wordfilelist.h"
 #include "core/word/wordfilesearch.h"
 #include "gui/platform/listviewhelpers.h"
+#include "gui/platform/qtprompter.h"
 #include "gui/platform/windowregistry.h"
 #include "gui/word/wordfileiconmodel.h"
 
@@ -61,6 +62,8 @@ WordToolWindow::WordToolWindow(QWidget* parent) : QMainWindow(parent)
 
     buildControls();
     buildMenus();
+    // The caption is long: the smallest window still shows it in full.
+    setMinimumWidth(qMax(minimumSizeHint().width(), QtPrompter::titleBarWidth(*this)));
     resize(760, 520);
 
     // The registration tool of the other platform is normally absent: then nothing happens.
