@@ -12,7 +12,7 @@ packages=(
     libgl-dev libgumbo-dev libcurl4-openssl-dev libzip-dev libpugixml-dev zlib1g-dev libbrotli-dev libqt6sql6-sqlite
     libreoffice-writer-nogui python3-uno
     fonts-noto-cjk qt6-translations-l10n fcitx5-frontend-qt6
-    tinyproxy curl aria2 nginx linux-perf
+    tinyproxy curl aria2 nginx linux-perf openssl ca-certificates time
     xvfb imagemagick x11-utils desktop-file-utils openbox xdotool
 )
 
