@@ -473,3 +473,14 @@ void RowStore::closeAndRemove()
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})
         QFile::remove(m_path + QLatin1String(suffix));
 }
+
+std::pair<qint64, qint64> RowStore::nextFreeKeyAndSeq() const
+{
+    qint64 key = 1;
+    qint64 seq = 1;
+    for (const Row& row : m_storedRows) {
+        key = qMax(key, row.key + 1);
+        seq = qMax(seq, row.seq + 1);
+    }
+    return {key, seq};
+}

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariantList>
+#include <utility>
 #include <QVector>
 #include <functional>
 #include <optional>
@@ -61,6 +62,8 @@ public:
     // The rows the file held when it was opened, in order.
     const QVector<Row>& storedRows() const { return m_storedRows; }
     void dropStoredRows() { m_storedRows.clear(); }
+    // The first key and sequence that no stored row uses, for the rows added next.
+    std::pair<qint64, qint64> nextFreeKeyAndSeq() const;
 
     // Where the values of a changed row come from when it is written (a row the source
     // no longer knows is left as it is).

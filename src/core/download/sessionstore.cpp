@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <tuple>
 
 namespace {
 
@@ -65,12 +66,7 @@ RowStore::Status DownloadSessionStore::open(const QString& path)
     m_following = false;
     m_rows.clear();
     const RowStore::Status status = m_store.open(path);
-    m_nextKey = 1;
-    m_nextSeq = 1;
-    for (const RowStore::Row& row : m_store.storedRows()) {
-        m_nextKey = qMax(m_nextKey, row.key + 1);
-        m_nextSeq = qMax(m_nextSeq, row.seq + 1);
-    }
+    std::tie(m_nextKey, m_nextSeq) = m_store.nextFreeKeyAndSeq();
     return status;
 }
 

@@ -4,6 +4,7 @@
 #include "core/harvest/harvestlist.h"
 
 #include <QDir>
+#include <tuple>
 
 namespace {
 
@@ -35,12 +36,7 @@ RowStore::Status HarvestListStore::open(const QString& path)
 {
     detach();
     const RowStore::Status status = m_store.open(path);
-    m_nextKey = 1;
-    m_nextSeq = 1;
-    for (const RowStore::Row& row : m_store.storedRows()) {
-        m_nextKey = qMax(m_nextKey, row.key + 1);
-        m_nextSeq = qMax(m_nextSeq, row.seq + 1);
-    }
+    std::tie(m_nextKey, m_nextSeq) = m_store.nextFreeKeyAndSeq();
     return status;
 }
 
