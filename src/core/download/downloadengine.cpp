@@ -81,9 +81,12 @@ QList<int> DownloadEngine::addRows(const QVector<DownloadList::NewRow>& rows)
 void DownloadEngine::connectRoad(TransferRoad& road, Road which)
 {
     connect(&road, &TransferRoad::targetChosen, this, &DownloadEngine::applyTarget);
+    connect(&road, &TransferRoad::partOpened, &m_partFiles, &RowPartFiles::opened);
     connect(&road, &TransferRoad::progress, this, &DownloadEngine::applyProgress);
-    connect(&road, &TransferRoad::finished, this,
-            [this, which](const TransferResult& result) { applyResult(result, which); });
+    connect(&road, &TransferRoad::finished, this, [this, which](const TransferResult& result) {
+        m_partFiles.transferEnded(result);
+        applyResult(result, which);
+    });
     connect(&road, &TransferRoad::panelText, this, &DownloadEngine::panelText);
 }
 

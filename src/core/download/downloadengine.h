@@ -6,6 +6,7 @@
 #include "core/download/downloadsession.h"
 #include "core/download/paralleltransfer.h"
 #include "core/download/retrypolicy.h"
+#include "core/download/rowpartfiles.h"
 #include "core/download/singletransfer.h"
 #include "core/download/transferrate.h"
 #include "core/net/inetcontrol.h"
@@ -40,6 +41,7 @@ public:
     ParallelTransfer* parallel() const { return m_parallel; }
     DownloadSession& session() { return m_session; }
     const RetryPolicy& retries() const { return m_retries; }
+    const RowPartFiles& partFiles() const { return m_partFiles; }
 
     // Hands rows to the list (the harvest's hand-over, the command line); the ids of the
     // rows added (keys already present add nothing).
@@ -105,6 +107,7 @@ private:
 
     DownloadOptions m_options;
     DownloadList m_list;
+    RowPartFiles m_partFiles{m_list};
     DownloadSession m_session;
     InetControl m_inet;
     SingleTransfer m_single{m_session, m_inet};

@@ -54,6 +54,8 @@ void ParallelTransfer::start(int k, const TransferJob& job)
     m_session.transferBusy = -1;
     element->BeginDownload(CandidateAddresses::firstCandidate(job.addresses), job.targetPath,
                            job.referer);
+    if (const QString part = element->partPath(); !part.isEmpty())
+        emit partOpened(job.rowId, part);
 }
 
 void ParallelTransfer::stop(int k)

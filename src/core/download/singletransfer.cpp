@@ -193,6 +193,7 @@ void SingleTransfer::start(int /*slot*/, const TransferJob& job)
     const QString key = SavedNaming::folderWithSeparator(folder) + legalName +
                         (m_job.type.isEmpty() ? QString() : QLatin1Char('.') + m_job.type);
     m_part.emplace(key, address);
+    emit partOpened(m_job.rowId, m_part->path());
     const ResumablePart::Resume resume = m_part->prepare();
     m_inet.setBodyFile(m_part->path(), resume.offset, resume.validator);
     m_inet.setMaxBodyBytes(qint64(std::floor(m_job.maxFileSizeMB * 1024.0 * 1024.0)));

@@ -26,6 +26,9 @@ public:
 signals:
     // The road settled where the file goes (folder, legal name and type) before the body.
     void targetChosen(int rowId, const QString& folder, const QString& name, const QString& type);
+    // The transfer writes the row's body into this hidden part file, which it may leave for
+    // a later attempt of the row to continue.
+    void partOpened(int rowId, const QString& partPath);
     void progress(const TransferProgress& progress);
     void finished(const TransferResult& result);
     // Status bar panel texts ("正在下载:" + name).

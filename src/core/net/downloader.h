@@ -51,6 +51,9 @@ public:
 
     QString address() const { return m_address; }
     QString savePath() const { return m_savePath; }
+    // The hidden part file the transfer writes (and may leave for a later attempt); empty
+    // when none was named.
+    QString partPath() const { return m_resume ? m_resume->path() : QString(); }
     // Why the last transfer failed, in a few words (the last DownloadError's cause).
     QString failureReason() const { return m_failureReason; }
 

@@ -37,6 +37,13 @@ Note readNote(const QString& path)
     return note;
 }
 
+// True when the note lets the part at partPath be continued.
+bool noteLetsContinue(const Note& note, const QString& partPath)
+{
+    const qint64 size = QFileInfo(partPath).size();
+    return !note.validator.isEmpty() && note.length > 0 && size > 0 && size < note.length;
+}
+
 } // namespace
 
 ResumablePart::ResumablePart(const QString& targetPath, const QString& address) : m_address(address)
@@ -53,9 +60,13 @@ ResumablePart::ResumablePart(const QString& targetPath, const QString& address) 
 bool ResumablePart::continuable() const
 {
     const Note note = readNote(notePath());
-    const qint64 size = QFileInfo(m_path).size();
-    return note.address == m_address && !note.validator.isEmpty() && note.length > 0 && size > 0 &&
-           size < note.length;
+    return note.address == m_address && noteLetsContinue(note, m_path);
+}
+
+bool ResumablePart::continuableAt(const QString& partPath)
+{
+    const Note note = readNote(partPath + kNoteSuffix);
+    return !note.address.isEmpty() && noteLetsContinue(note, partPath);
 }
 
 ResumablePart::Resume ResumablePart::prepare() const
@@ -90,6 +101,11 @@ void ResumablePart::forgetNote() const
 
 void ResumablePart::drop() const
 {
-    QFile::remove(m_path);
-    forgetNote();
+    dropAt(m_path);
+}
+
+void ResumablePart::dropAt(const QString& partPath)
+{
+    QFile::remove(partPath);
+    QFile::remove(partPath + kNoteSuffix);
 }

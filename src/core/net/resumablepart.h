@@ -37,6 +37,11 @@ public:
     // True when a note says the part can be continued.
     bool continuable() const;
 
+    // For a part named earlier: true when its note lets it be continued (by the address it
+    // was named for); removes exactly that part and its note.
+    static bool continuableAt(const QString& partPath);
+    static void dropAt(const QString& partPath);
+
 private:
     QString m_path;
     QString m_address;

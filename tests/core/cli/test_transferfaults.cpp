@@ -617,14 +617,21 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("session"); // the second run is given the session alone
         for (const char* scheme : {"http", "https"}) {
             for (const char* method : {"1", "2"}) {
                 QTest::addRow("killed, method %s, %s", method, scheme)
-                    << QString::fromLatin1(method) << QString::fromLatin1(scheme) << int(SIGKILL);
+                    << QString::fromLatin1(method) << QString::fromLatin1(scheme) << int(SIGKILL)
+                    << false;
                 QTest::addRow("Ctrl-C, method %s, %s", method, scheme)
-                    << QString::fromLatin1(method) << QString::fromLatin1(scheme) << int(SIGINT);
+                    << QString::fromLatin1(method) << QString::fromLatin1(scheme) << int(SIGINT)
+                    << false;
             }
         }
+        // A run that ends in order keeps the parts of its unfinished rows for the session.
+        for (const char* method : {"1", "2"})
+            QTest::addRow("Ctrl-C in a session run, method %s", method)
+                << QString::fromLatin1(method) << QStringLiteral("http") << int(SIGINT) << true;
     }
 
     // A transfer cut at about 40 % continues on the next run with one Range request.
@@ -633,17 +640,22 @@ private slots:
         QFETCH(QString, method);
         QFETCH(QString, scheme);
         QFETCH(int, signal);
+        QFETCH(bool, session);
         constexpr qint64 size = 2 * 1024 * 1024;
         QTemporaryDir dir;
+        QTemporaryDir sessionDir;
+        const QString sessionFile = sessionDir.filePath(QStringLiteral("run.session"));
         const QString address = base(scheme) + QStringLiteral("/f/resumable/r.bin?size=") +
                                 QString::number(size) + QStringLiteral("&rate=4&run=") +
                                 QString::number(QDateTime::currentMSecsSinceEpoch());
-        const QStringList arguments{QStringLiteral("download"),
-                                    QStringLiteral("--method"),
-                                    method,
-                                    QStringLiteral("--folder"),
-                                    dir.path(),
-                                    address};
+        QStringList arguments{QStringLiteral("download"),
+                              QStringLiteral("--method"),
+                              method,
+                              QStringLiteral("--folder"),
+                              dir.path(),
+                              address};
+        if (session)
+            arguments << QStringLiteral("--session") << sessionFile;
         const CliRun first = runCliInterrupted(
             arguments, 60000, [&] { return partFileSize(dir.path()) >= size * 4 / 10; },
             environment(), signal);
@@ -655,6 +667,9 @@ private slots:
         QVERIFY2(kept >= size * 4 / 10 && kept < size, qPrintable(QString::number(kept)));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("r.bin"))));
 
+        if (session)
+            arguments = QStringList{QStringLiteral("download"), QStringLiteral("--method"), method,
+                                    QStringLiteral("--session"), sessionFile};
         const CliRun second = runCli(arguments, 60000, environment());
         QCOMPARE(second.exitCode, 0);
         QVERIFY2(!hasWarning(second.err), qPrintable(second.err));
