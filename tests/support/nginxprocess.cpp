@@ -35,6 +35,16 @@ bool NginxProcess::isInstalled()
     return !program().isEmpty();
 }
 
+bool NginxProcess::hasHttp2()
+{
+    if (!isInstalled())
+        return false;
+    QProcess nginx;
+    nginx.setProcessChannelMode(QProcess::MergedChannels);
+    nginx.start(program(), {QStringLiteral("-V")});
+    return nginx.waitForFinished(10000) && nginx.readAll().contains("--with-http_v2_module");
+}
+
 QString NginxProcess::logPath() const
 {
     return m_dir.filePath(QStringLiteral("access.log"));
@@ -42,8 +52,19 @@ QString NginxProcess::logPath() const
 
 bool NginxProcess::start(const QString& root, const QByteArray& limitRate)
 {
+    return start(root, limitRate, nullptr);
+}
+
+bool NginxProcess::start(const QString& root, const Tls& tls)
+{
+    return start(root, {}, &tls);
+}
+
+bool NginxProcess::start(const QString& root, const QByteArray& limitRate, const Tls* tls)
+{
     if (!isInstalled() || !m_dir.isValid())
         return false;
+    m_tls = tls != nullptr;
     m_port = LoopbackPort::free();
     const QByteArray work = m_dir.path().toUtf8();
     QByteArray config;
@@ -58,15 +79,23 @@ bool NginxProcess::start(const QString& root, const QByteArray& limitRate)
               "events { worker_connections 256; }\n"
               "http {\n"
               "  default_type application/octet-stream;\n"
-              "  log_format requests '$uri $status $body_bytes_sent \"$http_range\"';\n"
+              "  log_format requests '$uri $status $body_bytes_sent $server_protocol "
+              "\"$http_range\"';\n"
               "  access_log \"" +
               work + "/access.log\" requests;\n";
     for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
         config += QByteArray("  ") + temp + "_temp_path \"" + work + "/" + temp + "\";\n";
     if (!limitRate.isEmpty())
         config += "  limit_rate " + limitRate + ";\n";
-    config += "  server { listen 127.0.0.1:" + QByteArray::number(m_port) + "; root \"" +
-              QDir(root).absolutePath().toUtf8() + "\"; }\n}\n";
+    // nginx 1.22 names HTTP/2 on the listen line (newer ones also take "http2 on;").
+    const QByteArray listen = "127.0.0.1:" + QByteArray::number(m_port) +
+                              (tls ? (tls->http2 ? " ssl http2" : " ssl") : "");
+    config += "  server {\n    listen " + listen + ";\n    root \"" +
+              QDir(root).absolutePath().toUtf8() + "\";\n";
+    if (tls)
+        config += "    ssl_certificate \"" + tls->certificateFile.toUtf8() +
+                  "\";\n    ssl_certificate_key \"" + tls->keyFile.toUtf8() + "\";\n";
+    config += "  }\n}\n";
     QFile file(m_dir.filePath(QStringLiteral("nginx.conf")));
     if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size())
         return false;
@@ -82,7 +111,10 @@ bool NginxProcess::start(const QString& root, const QByteArray& limitRate)
 
 QString NginxProcess::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(m_port)
+        .arg(path);
 }
 
 qint64 NginxProcess::logOffset() const
@@ -97,15 +129,16 @@ QList<NginxProcess::Request> NginxProcess::requestsSince(qint64 offset) const
     if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
         return requests;
     for (const QByteArray& line : log.readAll().split('\n')) {
-        // <path> <status> <body bytes> "<range>"
+        // <path> <status> <body bytes> <protocol> "<range>"
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 4)
+        if (fields.size() < 5)
             continue;
         Request request;
         request.path = fields[0];
         request.status = fields[1].toInt();
         request.bodyBytes = fields[2].toLongLong();
-        request.range = fields.mid(3).join(' ');
+        request.protocol = fields[3];
+        request.range = fields.mid(4).join(' ');
         request.range = request.range.mid(1, request.range.size() - 2);
         if (request.range == "-")
             request.range.clear();

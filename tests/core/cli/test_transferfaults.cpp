@@ -3,6 +3,7 @@
 // exactly which files are left in the folder.
 #include "support/clirun.h"
 #include "support/fakesiteprocess.h"
+#include "support/nginxprocess.h"
 #include "support/testca.h"
 #include "support/testenvironment.h"
 #include "support/tinyproxyprocess.h"
@@ -610,6 +611,47 @@ private slots:
                                      ? "CONNECT 127.0.0.1:" + QByteArray::number(m_tlsServer.port())
                                      : "/f/ok/a.pdf";
         QCOMPARE(proxy.log().contains(asked), throughProxy);
+    }
+
+    void http2_whereTheServerOffersIt_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("method 1") << "1";
+        QTest::newRow("method 2") << "2";
+    }
+
+    // A real server that offers HTTP/2 over TLS is spoken to in HTTP/2, and the file that
+    // arrives is the one it holds.
+    void http2_whereTheServerOffersIt()
+    {
+        QFETCH(QString, method);
+        if (!NginxProcess::isInstalled())
+            QSKIP("nginx is not installed (scripts/setup.sh installs it)");
+        if (!NginxProcess::hasHttp2())
+            QSKIP("this nginx was built without its HTTP/2 module");
+        QTemporaryDir served;
+        const QByteArray body = resumableBytes(300 * 1024);
+        QFile file(served.filePath(QStringLiteral("h2.bin")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(body) == body.size());
+        file.close();
+        NginxProcess nginx;
+        QVERIFY(nginx.start(served.path(), {m_ca.certificateFile(), m_ca.keyFile(), true}));
+
+        QTemporaryDir dir;
+        const CliRun run =
+            runCli({QStringLiteral("download"), QStringLiteral("--method"), method,
+                    QStringLiteral("--folder"), dir.path(), nginx.url(QStringLiteral("/h2.bin"))},
+                   60000, environment());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(!hasWarning(run.err), qPrintable(run.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("h2.bin")});
+        QCOMPARE(contentOf(dir.filePath(QStringLiteral("h2.bin"))), body);
+        const QList<NginxProcess::Request> requests = nginx.requestsSince(0);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().path, QByteArray("/h2.bin"));
+        QCOMPARE(requests.first().status, 200);
+        QCOMPARE(requests.first().protocol, QByteArray("HTTP/2.0"));
     }
 
     void resume_afterStopOrKill_data()
