@@ -440,7 +440,7 @@ void CurlTransferJob::onDone(CURL*, CURLcode result)
         startHop();
         return;
     case Stop::HttpError:
-        if (m_head.status == 407)
+        if (m_head.status == 407 || proxyRefusedLogin())
             return end(HttpOutcome::Kind::Failed, QStringLiteral("代理需要登录"));
         return end(HttpOutcome::Kind::HttpError,
                    QStringLiteral("HTTP ") + QString::number(m_head.status));
@@ -470,6 +470,8 @@ void CurlTransferJob::onDone(CURL*, CURLcode result)
         return end(HttpOutcome::Kind::Failed, failureText(result));
     if (!m_final)
         return end(HttpOutcome::Kind::Failed, QStringLiteral("服务器的回答无法识别"));
+    if (m_errorAnswer && proxyRefusedLogin())
+        return end(HttpOutcome::Kind::Failed, QStringLiteral("代理需要登录"));
     if (m_errorAnswer)
         return end(HttpOutcome::Kind::HttpError,
                    QStringLiteral("HTTP ") + QString::number(m_head.status));
@@ -485,6 +487,17 @@ void CurlTransferJob::onDone(CURL*, CURLcode result)
                                                            : QStringLiteral("无法写入文件"));
     }
     end(HttpOutcome::Kind::Complete, {});
+}
+
+bool CurlTransferJob::proxyRefusedLogin() const
+{
+    // Only a plain http request is answered by the proxy itself; inside an https tunnel the
+    // site answers, and a refused tunnel shows in the CONNECT code.
+    if (m_head.status != 401 || !m_request.proxy.isSet() || !m_url.toLower().startsWith("http:"))
+        return false;
+    // The proxy says it is the one asking: with a proxy's challenge, or by its own name.
+    return !m_head.header("Proxy-Authenticate").isEmpty() ||
+           m_head.header("Server").trimmed().toLower().startsWith("tinyproxy/");
 }
 
 bool CurlTransferJob::droppedBeforeAnswer(CURLcode result) const
@@ -526,10 +539,11 @@ QString CurlTransferJob::failureText(CURLcode result) const
 {
     long connectCode = 0;
     curl_easy_getinfo(m_easy, CURLINFO_HTTP_CONNECTCODE, &connectCode);
-    if (connectCode == 407)
+    // A tunnel refused with 401 is a login the proxy wants as well (tinyproxy answers so).
+    if (connectCode == 407 || connectCode == 401)
         return QStringLiteral("代理需要登录");
     if (connectCode >= 300)
-        return QStringLiteral("代理拒绝连接（") + QString::number(connectCode) + QLatin1Char(')');
+        return QStringLiteral("代理拒绝连接（") + QString::number(connectCode) + QChar(u'）');
     const bool viaProxy = m_request.proxy.isSet();
     switch (result) {
     case CURLE_COULDNT_RESOLVE_HOST:

@@ -67,6 +67,8 @@ private:
     bool openBodyFile(bool append);
     void reportProgress(bool now);
     bool droppedBeforeAnswer(CURLcode result) const;
+    // The program's proxy turned its login down with 401 instead of 407 (tinyproxy does).
+    bool proxyRefusedLogin() const;
     void followRedirect();
     QString failureText(CURLcode result) const;
     void end(HttpOutcome::Kind kind, const QString& reason);

@@ -4,6 +4,7 @@
 #include "support/clirun.h"
 #include "support/fakesiteprocess.h"
 #include "support/nginxprocess.h"
+#include "support/requestlinerecorder.h"
 #include "support/testca.h"
 #include "support/testenvironment.h"
 #include "support/tinyproxyprocess.h"
@@ -550,24 +551,37 @@ private slots:
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("proxyOption");   // --proxy value, "%1" for the port
         QTest::addColumn<QStringList>("variables"); // NAME=value, "%1" for the port
-        QTest::addColumn<bool>("completes");
+        QTest::addColumn<QString>("file");          // what is asked for under /f/
+        QTest::addColumn<QString>("failure");       // the row's reason; empty: it completes
         QTest::addColumn<bool>("throughProxy");
         const QString login = QStringLiteral("tester:s3cret@127.0.0.1:%1");
+        const QString whole = QStringLiteral("ok/a.pdf");
+        const QString needsLogin = QStringLiteral("代理需要登录");
         for (const char* scheme : {"http", "https"}) {
             const QString s = QString::fromLatin1(scheme);
             QTest::addRow("--proxy with its login, %s", scheme)
-                << "1" << s << login << QStringList() << true << true;
+                << "1" << s << login << QStringList() << whole << QString() << true;
             QTest::addRow("--proxy without the login it needs, %s", scheme)
-                << "1" << s << QStringLiteral("127.0.0.1:%1") << QStringList() << false << true;
+                << "1" << s << QStringLiteral("127.0.0.1:%1") << QStringList() << whole
+                << needsLogin << true;
+            // tinyproxy turns a wrong login down with 401, not 407.
+            QTest::addRow("--proxy with a wrong login, %s", scheme)
+                << "1" << s << QStringLiteral("tester:wrong@127.0.0.1:%1") << QStringList() << whole
+                << needsLogin << true;
+            // The site's own 401, carried by the proxy, stays the site's.
+            QTest::addRow("the site answers 401 through the proxy, %s", scheme)
+                << "1" << s << login << QStringList() << QStringLiteral("status/a.pdf?code=401")
+                << QStringLiteral("HTTP 401") << true;
             for (const char* method : {"1", "2"}) {
                 QTest::addRow("%s_proxy from the environment, method %s", scheme, method)
                     << QString::fromLatin1(method) << s << QString()
-                    << QStringList{s + QStringLiteral("_proxy=http://") + login} << true << true;
+                    << QStringList{s + QStringLiteral("_proxy=http://") + login} << whole
+                    << QString() << true;
                 QTest::addRow("no_proxy names the host, method %s, %s", method, scheme)
                     << QString::fromLatin1(method) << s << QString()
                     << QStringList{s + QStringLiteral("_proxy=http://") + login,
                                    QStringLiteral("no_proxy=127.0.0.1")}
-                    << true << false;
+                    << whole << QString() << false;
             }
         }
     }
@@ -578,7 +592,8 @@ private slots:
         QFETCH(QString, scheme);
         QFETCH(QString, proxyOption);
         QFETCH(QStringList, variables);
-        QFETCH(bool, completes);
+        QFETCH(QString, file);
+        QFETCH(QString, failure);
         QFETCH(bool, throughProxy);
         if (!TinyproxyProcess::isInstalled())
             QSKIP("tinyproxy is not installed");
@@ -595,21 +610,21 @@ private slots:
                               QStringLiteral("--folder"), dir.path()};
         if (!proxyOption.isEmpty())
             arguments << QStringLiteral("--proxy") << proxyOption.arg(port);
-        arguments << base(scheme) + QStringLiteral("/f/ok/a.pdf");
+        arguments << base(scheme) + QStringLiteral("/f/") + file;
         const CliRun run = runCli(arguments, 60000, environment);
-        QCOMPARE(run.exitCode, completes ? 0 : 1);
+        QCOMPARE(run.exitCode, failure.isEmpty() ? 0 : 1);
         QVERIFY2(!hasWarning(run.err), qPrintable(run.err));
-        if (completes)
+        if (failure.isEmpty())
             QCOMPARE(QFileInfo(dir.filePath(QStringLiteral("a.pdf"))).size(), 3000);
         else
-            QVERIFY2(lineMatches(run.out.trimmed(), QStringLiteral("a.pdf\t失败\t\t代理需要登录")),
+            QVERIFY2(lineMatches(run.out.trimmed(), QStringLiteral("a.pdf\t失败\t\t") + failure),
                      qPrintable(run.out));
         // The login is never written where others read it.
         QVERIFY(!run.out.contains(QLatin1String("s3cret")));
         QVERIFY(!run.err.contains(QLatin1String("s3cret")));
         const QByteArray asked = scheme == QLatin1String("https")
                                      ? "CONNECT 127.0.0.1:" + QByteArray::number(m_tlsServer.port())
-                                     : "/f/ok/a.pdf";
+                                     : "/f/" + file.toUtf8();
         QCOMPARE(proxy.log().contains(asked), throughProxy);
     }
 
@@ -652,6 +667,44 @@ private slots:
         QCOMPARE(requests.first().path, QByteArray("/h2.bin"));
         QCOMPARE(requests.first().status, 200);
         QCOMPARE(requests.first().protocol, QByteArray("HTTP/2.0"));
+    }
+
+    void proxy_connectToAnIpv6Literal_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("fromEnvironment"); // https_proxy instead of --proxy
+        QTest::newRow("--proxy, method 1") << "1" << false;
+        QTest::newRow("https_proxy, method 1") << "1" << true;
+        QTest::newRow("https_proxy, method 2") << "2" << true;
+    }
+
+    // The tunnel to an IPv6 address names its host in brackets, as a URL authority.
+    void proxy_connectToAnIpv6Literal()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, fromEnvironment);
+        RequestLineRecorder proxy;
+        QVERIFY(proxy.port() != 0);
+        const QString proxyAddress = QStringLiteral("127.0.0.1:") + QString::number(proxy.port());
+        QProcessEnvironment environment = this->environment();
+        QTemporaryDir dir;
+        QStringList arguments{QStringLiteral("download"), QStringLiteral("--method"), method,
+                              QStringLiteral("--folder"), dir.path()};
+        if (fromEnvironment)
+            environment.insert(QStringLiteral("https_proxy"),
+                               QStringLiteral("http://") + proxyAddress);
+        else
+            arguments << QStringLiteral("--proxy") << proxyAddress;
+        arguments << QStringLiteral("https://[::1]:8443/f/ok/a.pdf");
+        const CliRun run = runCli(arguments, 60000, environment);
+        QCOMPARE(proxy.requestLine(), QByteArray("CONNECT [::1]:8443 HTTP/1.1"));
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(!hasWarning(run.err), qPrintable(run.err));
+        QVERIFY2(
+            lineMatches(run.out.trimmed(), QStringLiteral("a.pdf\t失败\t\t代理拒绝连接（502）")),
+            qPrintable(run.out));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void resume_afterStopOrKill_data()
