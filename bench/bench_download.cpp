@@ -6,6 +6,7 @@
 #include "download/localservers.h"
 #include "download/results.h"
 #include "download/testfiles.h"
+#include "support/testca.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +34,7 @@ struct Settings
     int smallFiles = 1000;
     qint64 smallKB = 20;
     qint64 bigMB = 0;
+    qint64 httpsMB = 500;
     QList<int> manyCounts{2000, 20000, 100000};
     qint64 manyKB = 4;
     int peerMaxCount = 0; // many2: aria2c only up to this many files (0: always)
@@ -44,9 +46,26 @@ struct Settings
     QString perfFolder;
 };
 
-// The event loop cases compare with the same probe idling: the gaps the machine's load alone
-// causes at that moment.
-enum class Peer { None, Curl, Aria, IdleLoop };
+// aria2c runs twice where it is the peer: in its default configuration (which preallocates
+// the files) and tuned as a download tool would run it, one connection per file and no
+// allocation. The event loop cases compare with the same probe idling: the gaps the machine's
+// load alone causes at that moment.
+enum class Peer { Curl, AriaDefault, AriaTuned, IdleLoop };
+
+QString toolName(Peer peer, bool viaProxy)
+{
+    switch (peer) {
+    case Peer::Curl:
+        return viaProxy ? QStringLiteral("curl -x") : QStringLiteral("curl");
+    case Peer::AriaDefault:
+        return QStringLiteral("aria2c -j6");
+    case Peer::AriaTuned:
+        return QStringLiteral("aria2c -j6 -x1 -fn");
+    case Peer::IdleLoop:
+        break;
+    }
+    return QStringLiteral("idle timer");
+}
 
 struct Case
 {
@@ -59,20 +78,25 @@ struct Case
     bool eventLoop = false;   // the engine with a timer instead of the command line
     bool addressFile = false; // addresses handed over in a file (--input), not as arguments
     bool view = false;        // the event loop probe also shows the list in a view
-    Peer peer = Peer::None;
+    bool https = false;       // from nginx's TLS port, trusting the run's own authority
+    QList<Peer> peers;
     Series ours;
-    Series theirs;
+    QList<Series> theirs; // one per peer
+
+    bool hasPeer(Peer peer) const { return peers.contains(peer); }
 
     double megabytes() const { return double(fileBytes) * files.size() / kMiB; }
 };
 
 const char* const kUsage =
     "usage: bench_download [--rounds N] [--size-mb N] [--files N] [--small-files N]\n"
-    "                      [--small-kb N] [--big] [--big-mb N] [--cases a,b,...]\n"
+    "                      [--small-kb N] [--big] [--big-mb N] [--https-mb N]\n"
+    "                      [--cases a,b,...]\n"
     "                      [--many N,N,...] [--many-kb N] [--peer-max N]\n"
     "                      [--cli PATH] [--stall-program PATH] [--scratch DIR]\n"
     "                      [--timeout SECONDS] [--perf DIR]\n"
-    "cases: single parallel proxy stall stall1 big small (big only with --big or --big-mb)\n"
+    "cases: single https parallel proxy stall stall1 big small (big only with --big or\n"
+    "       --big-mb)\n"
     "       many2 many1 manystall (not by default): N files of --many-kb KB for each N of\n"
     "       --many on method 2 (against aria2c -j6 -i) and method 1, and the window's event\n"
     "       loop while the largest N rows are added, sorted, re-queued and downloaded\n";
@@ -80,9 +104,9 @@ const char* const kUsage =
 std::optional<Settings> parseArguments(const QStringList& arguments)
 {
     Settings settings;
-    settings.cases = {QStringLiteral("single"), QStringLiteral("parallel"),
-                      QStringLiteral("proxy"),  QStringLiteral("stall"),
-                      QStringLiteral("stall1"), QStringLiteral("small")};
+    settings.cases = {QStringLiteral("single"), QStringLiteral("https"), QStringLiteral("parallel"),
+                      QStringLiteral("proxy"),  QStringLiteral("stall"), QStringLiteral("stall1"),
+                      QStringLiteral("small")};
     bool casesGiven = false;
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& word = arguments[i];
@@ -106,6 +130,8 @@ std::optional<Settings> parseArguments(const QStringList& arguments)
             settings.smallKB = value.toLongLong(&ok);
         else if (word == QLatin1String("--big-mb"))
             settings.bigMB = value.toLongLong(&ok);
+        else if (word == QLatin1String("--https-mb"))
+            settings.httpsMB = value.toLongLong(&ok);
         else if (word == QLatin1String("--timeout"))
             settings.timeoutSeconds = value.toDouble(&ok);
         else if (word == QLatin1String("--many-kb"))
@@ -139,7 +165,7 @@ std::optional<Settings> parseArguments(const QStringList& arguments)
         settings.cases.insert(settings.cases.size() - 1, QStringLiteral("big"));
     if (settings.rounds < 1 || settings.sizeMB < 1 || settings.files < 1 ||
         settings.smallFiles < 1 || settings.smallKB < 1 || settings.manyKB < 1 ||
-        settings.manyCounts.isEmpty())
+        settings.httpsMB < 1 || settings.manyCounts.isEmpty())
         return std::nullopt;
     return settings;
 }
@@ -190,17 +216,20 @@ public:
 private:
     bool generate(const QString& relativePath, qint64 bytes, quint64 seed);
     void addCases();
+    // A side is -1 for ours, otherwise the index of one of the case's peers.
+    Command commandFor(const Case& item, int side, const QString& folder) const;
     Command ourCommand(const Case& item, const QString& folder) const;
-    Command peerCommand(const Case& item, const QString& folder) const;
+    Command peerCommand(const Case& item, Peer peer, const QString& folder) const;
     QString writeAddressList(const Case& item, const QString& folder) const;
-    Measurement measure(Case& item, bool ours, int round);
-    void profile(const Case& item, bool ours);
+    Measurement measure(Case& item, int side, int round);
+    void profile(const Case& item, int side);
 
     Settings m_settings;
     QString m_scratch;
     QString m_served;
     QStringList m_environment;
     NginxServer m_nginx;
+    TestCa m_authority; // signs nginx's certificate for the https case
     TinyProxy m_proxy;
     bool m_proxyStarted = false;
     QList<Case> m_cases;
@@ -239,6 +268,7 @@ void DownloadBench::addCases()
     QStringList many;
     for (int i = 0; i < mostMany; ++i)
         many << QStringLiteral("many/%1/m%2.bin").arg(i / 1000, 3, 10, QLatin1Char('0')).arg(i);
+    const QList<Peer> bothAria{Peer::AriaDefault, Peer::AriaTuned};
 
     for (const QString& name : std::as_const(m_settings.cases)) {
         if (name == QLatin1String("many2") || name == QLatin1String("many1")) {
@@ -257,16 +287,17 @@ void DownloadBench::addCases()
                 item.addressFile = true;
                 const bool withPeer =
                     m_settings.peerMaxCount <= 0 || count <= m_settings.peerMaxCount;
-                item.peer = method == 2 && withPeer ? Peer::Aria : Peer::None;
-                item.ours.tool = QStringLiteral("ziyuan-cli m%1").arg(method);
-                item.theirs.tool = QStringLiteral("aria2c -j6");
+                // Preallocating 4 KB files costs nothing: one aria2c configuration is enough.
+                if (method == 2 && withPeer)
+                    item.peers = {Peer::AriaDefault};
                 m_cases << item;
             }
             continue;
         }
+        Case item;
+        item.name = name;
+        item.fileBytes = size;
         if (name == QLatin1String("manystall")) {
-            Case item;
-            item.name = QStringLiteral("manystall");
             item.title = QStringLiteral("window's event loop with a view, %1 x %2 KB rows added, "
                                         "sorted, re-queued and downloaded (method 2)")
                              .arg(mostMany)
@@ -277,34 +308,32 @@ void DownloadBench::addCases()
             item.eventLoop = true;
             item.addressFile = true;
             item.view = true;
-            item.peer = Peer::IdleLoop;
-            item.ours.tool = QStringLiteral("engine+view m2");
-            item.theirs.tool = QStringLiteral("idle timer");
-            m_cases << item;
-            continue;
-        }
-        Case item;
-        item.name = name;
-        item.fileBytes = size;
-        if (name == QLatin1String("single")) {
+            item.peers = {Peer::IdleLoop};
+        } else if (name == QLatin1String("single")) {
             item.title = QStringLiteral("method 1, 1 x ") + sizeText;
             item.files = {large.first()};
-            item.peer = Peer::Curl;
+            item.peers = {Peer::Curl};
+        } else if (name == QLatin1String("https")) {
+            item.title = QStringLiteral("method 1 over https, 1 x %1 MB").arg(m_settings.httpsMB);
+            item.files = {QStringLiteral("tls/tls.bin")};
+            item.fileBytes = m_settings.httpsMB * kMiB;
+            item.https = true;
+            item.peers = {Peer::Curl};
         } else if (name == QLatin1String("parallel")) {
             item.title = QStringLiteral("method 2, 6 slots, ") + manyLarge;
             item.files = large;
             item.method = 2;
-            item.peer = Peer::Aria;
+            item.peers = bothAria;
         } else if (name == QLatin1String("proxy")) {
             item.title = QStringLiteral("method 1 through tinyproxy, 1 x ") + sizeText;
             item.files = {large.first()};
             item.viaProxy = true;
-            item.peer = Peer::Curl;
+            item.peers = {Peer::Curl};
         } else if (name == QLatin1String("big")) {
             item.title = QStringLiteral("method 1, 1 x %1 MB").arg(m_settings.bigMB);
             item.files = {QStringLiteral("big/big.bin")};
             item.fileBytes = m_settings.bigMB * kMiB;
-            item.peer = Peer::Curl;
+            item.peers = {Peer::Curl};
         } else if (name == QLatin1String("small")) {
             item.title = QStringLiteral("method 2, 6 slots, %1 x %2 KB")
                              .arg(m_settings.smallFiles)
@@ -312,31 +341,31 @@ void DownloadBench::addCases()
             item.files = small;
             item.fileBytes = m_settings.smallKB * 1024;
             item.method = 2;
-            item.peer = Peer::Aria;
+            item.peers = bothAria;
         } else if (name == QLatin1String("stall")) {
             item.title = QStringLiteral("event loop during method 2, 6 slots, ") + manyLarge;
             item.files = large;
             item.method = 2;
             item.eventLoop = true;
-            item.peer = Peer::IdleLoop;
+            item.peers = {Peer::IdleLoop};
         } else if (name == QLatin1String("stall1")) {
             item.title = QStringLiteral("event loop during method 1, 1 x ") + sizeText;
             item.files = {large.first()};
             item.eventLoop = true;
-            item.peer = Peer::IdleLoop;
+            item.peers = {Peer::IdleLoop};
         } else {
             std::fprintf(stderr, "unknown case: %s\n", qPrintable(name));
             continue;
         }
-        item.ours.tool = item.eventLoop ? QStringLiteral("engine+timer m%1").arg(item.method)
-                                        : QStringLiteral("ziyuan-cli m%1").arg(item.method);
-        if (item.peer == Peer::Curl)
-            item.theirs.tool = item.viaProxy ? QStringLiteral("curl -x") : QStringLiteral("curl");
-        else if (item.peer == Peer::Aria)
-            item.theirs.tool = QStringLiteral("aria2c -j6");
-        else if (item.peer == Peer::IdleLoop)
-            item.theirs.tool = QStringLiteral("idle timer");
         m_cases << item;
+    }
+    for (Case& item : m_cases) {
+        const QString probe = item.view ? QStringLiteral("view") : QStringLiteral("timer");
+        item.ours.tool = item.eventLoop
+                             ? QStringLiteral("engine+%1 m%2").arg(probe).arg(item.method)
+                             : QStringLiteral("ziyuan-cli m%1").arg(item.method);
+        for (const Peer peer : std::as_const(item.peers))
+            item.theirs << Series{toolName(peer, item.viaProxy), {}};
     }
 }
 
@@ -357,7 +386,16 @@ bool DownloadBench::prepare()
     ::sync();
 
     QString error;
-    if (!m_nginx.start(m_served, m_scratch + QStringLiteral("/nginx"), m_environment, &error)) {
+    TlsFiles tls;
+    if (std::any_of(m_cases.begin(), m_cases.end(), [](const Case& item) { return item.https; })) {
+        if (!m_authority.create()) {
+            std::fprintf(stderr, "cannot make a test certificate (openssl)\n");
+            return false;
+        }
+        tls = {m_authority.certificateFile(), m_authority.keyFile()};
+    }
+    if (!m_nginx.start(m_served, m_scratch + QStringLiteral("/nginx"), m_environment, tls,
+                       &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
@@ -387,10 +425,21 @@ void DownloadBench::stopServers()
     m_nginx.stop();
 }
 
+Command DownloadBench::commandFor(const Case& item, int side, const QString& folder) const
+{
+    return side < 0 ? ourCommand(item, folder) : peerCommand(item, item.peers[side], folder);
+}
+
 Command DownloadBench::ourCommand(const Case& item, const QString& folder) const
 {
     Command command;
     command.environment = m_environment;
+    if (item.https) {
+        // The first of two equal names wins in a child's environment: replace, not add.
+        command.environment.removeIf(
+            [](const QString& line) { return line.startsWith(QLatin1String("SSL_CERT_FILE=")); });
+        command.environment << QStringLiteral("SSL_CERT_FILE=") + m_authority.caFile();
+    }
     if (item.eventLoop) {
         command.arguments = {m_settings.stallProgram, QStringLiteral("--method"),
                              QString::number(item.method), QStringLiteral("--folder"), folder};
@@ -419,7 +468,7 @@ Command DownloadBench::ourCommand(const Case& item, const QString& folder) const
         return command;
     }
     for (const QString& file : item.files)
-        command.arguments << m_nginx.address(file);
+        command.arguments << m_nginx.address(file, item.https);
     return command;
 }
 
@@ -430,55 +479,56 @@ QString DownloadBench::writeAddressList(const Case& item, const QString& folder)
     if (list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         QByteArray text;
         for (const QString& file : item.files)
-            text += m_nginx.address(file).toUtf8() + '\n';
+            text += m_nginx.address(file, item.https).toUtf8() + '\n';
         list.write(text);
     }
     return listPath;
 }
 
-Command DownloadBench::peerCommand(const Case& item, const QString& folder) const
+Command DownloadBench::peerCommand(const Case& item, Peer peer, const QString& folder) const
 {
     Command command;
     command.environment = m_environment;
-    if (item.peer == Peer::IdleLoop) {
+    if (peer == Peer::IdleLoop) {
         command.arguments = {m_settings.stallProgram, QStringLiteral("--idle-seconds"),
                              QStringLiteral("3")};
         return command;
     }
-    if (item.peer == Peer::Curl) {
+    if (peer == Peer::Curl) {
         command.arguments = {QStringLiteral("curl"), QStringLiteral("-sS"),
                              QStringLiteral("--fail")};
         if (item.viaProxy)
             command.arguments << QStringLiteral("-x")
                               << QStringLiteral("http://127.0.0.1:%1").arg(m_proxy.port());
+        if (item.https)
+            command.arguments << QStringLiteral("--cacert") << m_authority.caFile();
         command.arguments << QStringLiteral("-o")
                           << folder + u'/' + QFileInfo(item.files.first()).fileName()
-                          << m_nginx.address(item.files.first());
+                          << m_nginx.address(item.files.first(), item.https);
         return command;
     }
-    const QString listPath = writeAddressList(item, folder);
-    command.arguments = {QStringLiteral("aria2c"),
-                         QStringLiteral("-j6"),
-                         QStringLiteral("-x1"),
-                         QStringLiteral("--quiet=true"),
-                         QStringLiteral("--file-allocation=none"),
-                         QStringLiteral("--allow-overwrite=true"),
-                         QStringLiteral("--auto-file-renaming=false"),
-                         QStringLiteral("-d"),
-                         folder,
-                         QStringLiteral("-i"),
-                         listPath};
+    command.arguments = {QStringLiteral("aria2c"), QStringLiteral("-j6")};
+    if (peer == Peer::AriaTuned)
+        command.arguments << QStringLiteral("-x1") << QStringLiteral("--file-allocation=none");
+    if (item.https)
+        command.arguments << QStringLiteral("--ca-certificate=") + m_authority.caFile();
+    command.arguments << QStringLiteral("--quiet=true") << QStringLiteral("--allow-overwrite=true")
+                      << QStringLiteral("--auto-file-renaming=false") << QStringLiteral("-d")
+                      << folder << QStringLiteral("-i") << writeAddressList(item, folder);
     return command;
 }
 
-Measurement DownloadBench::measure(Case& item, bool ours, int round)
+Measurement DownloadBench::measure(Case& item, int side, int round)
 {
+    const bool ours = side < 0;
     const QString tag =
-        QStringLiteral("%1-%2-r%3").arg(item.name, ours ? "ours" : "peer").arg(round);
+        QStringLiteral("%1-%2-r%3")
+            .arg(item.name, ours ? QStringLiteral("ours") : QStringLiteral("peer%1").arg(side))
+            .arg(round);
     const QString folder = m_scratch + QStringLiteral("/out/") + tag;
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    Command command = ours ? ourCommand(item, folder) : peerCommand(item, folder);
+    Command command = commandFor(item, side, folder);
     command.outputPath = m_scratch + QStringLiteral("/logs/") + tag + QStringLiteral(".out");
     command.errorPath = m_scratch + QStringLiteral("/logs/") + tag + QStringLiteral(".err");
     QDir().mkpath(m_scratch + QStringLiteral("/logs"));
@@ -495,6 +545,7 @@ Measurement DownloadBench::measure(Case& item, bool ours, int round)
     measurement.seconds = outcome.seconds;
     measurement.transferSeconds = span.seconds;
     measurement.peakRssKb = outcome.peakRssKb;
+    measurement.protocol = span.protocol;
     QStringList problems;
     if (!outcome.started)
         problems << QStringLiteral("did not start");
@@ -502,7 +553,8 @@ Measurement DownloadBench::measure(Case& item, bool ours, int round)
         problems << QStringLiteral("timed out");
     else if (outcome.exitCode != 0)
         problems << QStringLiteral("exit code %1").arg(outcome.exitCode);
-    const qsizetype expectedFiles = ours || item.peer != Peer::IdleLoop ? item.files.size() : 0;
+    const qsizetype expectedFiles =
+        ours || item.peers[side] != Peer::IdleLoop ? item.files.size() : 0;
     if (found.files != expectedFiles || found.wrongSize != 0)
         problems << QStringLiteral("%1 files (%2 of the wrong size), %3 expected")
                         .arg(found.files)
@@ -536,23 +588,24 @@ Measurement DownloadBench::measure(Case& item, bool ours, int round)
     }
     measurement.ok = problems.isEmpty();
     if (!measurement.ok)
-        std::fprintf(stderr, "  %s FAILED: %s\n  %s\n", qPrintable(tag),
+        std::fprintf(stderr, "  %s FAILED: %s\n  %s\n  %s\n", qPrintable(tag),
                      qPrintable(problems.join(QStringLiteral("; "))),
-                     qPrintable(tailOf(command.errorPath)));
+                     qPrintable(tailOf(command.outputPath)), qPrintable(tailOf(command.errorPath)));
     QDir(folder).removeRecursively();
     QFile::remove(folder + QStringLiteral(".list"));
     return measurement;
 }
 
-void DownloadBench::profile(const Case& item, bool ours)
+void DownloadBench::profile(const Case& item, int side)
 {
-    const QString name = item.name + (ours ? QString() : QStringLiteral("-peer"));
+    const bool ours = side < 0;
+    const QString name = item.name + (ours ? QString() : QStringLiteral("-peer%1").arg(side));
     const QString folder = m_scratch + QStringLiteral("/out/") + name + QStringLiteral("-perf");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     QDir().mkpath(m_settings.perfFolder);
     const QString data = m_settings.perfFolder + u'/' + name + QStringLiteral(".perf.data");
-    Command command = ours ? ourCommand(item, folder) : peerCommand(item, folder);
+    Command command = commandFor(item, side, folder);
     command.arguments = QStringList{QStringLiteral("perf"),
                                     QStringLiteral("record"),
                                     QStringLiteral("-g"),
@@ -575,7 +628,7 @@ void DownloadBench::profile(const Case& item, bool ours)
     QFile out(top);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    const Series& series = ours ? item.ours : item.theirs;
+    const Series& series = ours ? item.ours : item.theirs[side];
     out.write(QStringLiteral("== %1: %2, %3 (%4 s under perf)\n")
                   .arg(name, item.title, series.tool)
                   .arg(outcome.seconds, 0, 'f', 2)
@@ -620,18 +673,23 @@ void DownloadBench::run()
     for (int round = 1; round <= m_settings.rounds && !g_interrupted; ++round) {
         for (Case& item : m_cases) {
             // Alternating who goes first keeps a warm or busy moment from favouring one side.
-            const bool oursFirst = round % 2 == 1;
-            for (const bool ours : {oursFirst, !oursFirst}) {
+            QList<int> sides{-1};
+            for (int peer = 0; peer < item.peers.size(); ++peer)
+                sides << peer;
+            if (round % 2 == 0)
+                std::reverse(sides.begin(), sides.end());
+            for (const int side : std::as_const(sides)) {
                 if (g_interrupted)
                     break;
-                if (!ours && item.peer == Peer::None)
-                    continue;
-                const Measurement measurement = measure(item, ours, round);
-                (ours ? item.ours : item.theirs).runs << measurement;
-                std::fprintf(stderr, "[round %d/%d] %-8s %-16s %7.3f s  xfer %7.3f s  RSS %6.1f MB",
+                Series& series = side < 0 ? item.ours : item.theirs[side];
+                const Measurement measurement = measure(item, side, round);
+                series.runs << measurement;
+                std::fprintf(stderr, "[round %d/%d] %-9s %-18s %7.3f s  xfer %7.3f s  RSS %6.1f MB",
                              round, m_settings.rounds, qPrintable(item.name),
-                             qPrintable((ours ? item.ours : item.theirs).tool), measurement.seconds,
+                             qPrintable(series.tool), measurement.seconds,
                              measurement.transferSeconds, measurement.peakRssKb / 1024.0);
+                if (!measurement.protocol.isEmpty() && item.https)
+                    std::fprintf(stderr, "  %s", qPrintable(measurement.protocol));
                 if (measurement.longestStallMs >= 0)
                     std::fprintf(stderr, "  longest gap %.0f ms at %.2f s",
                                  measurement.longestStallMs, measurement.stallAtSeconds);
@@ -643,9 +701,11 @@ void DownloadBench::run()
     if (!m_settings.perfFolder.isEmpty()) {
         for (const Case& item : std::as_const(m_cases)) {
             if (!g_interrupted)
-                profile(item, true);
-            if (!g_interrupted && (item.peer == Peer::Curl || item.peer == Peer::Aria))
-                profile(item, false);
+                profile(item, -1);
+            for (int side = 0; side < item.peers.size() && !g_interrupted; ++side) {
+                if (item.peers[side] != Peer::IdleLoop)
+                    profile(item, side);
+            }
         }
     }
 }
@@ -653,17 +713,22 @@ void DownloadBench::run()
 bool DownloadBench::allSucceeded() const
 {
     for (const Case& item : m_cases) {
-        if (item.ours.failures() || item.theirs.failures())
+        if (item.ours.failures())
             return false;
+        for (const Series& peer : item.theirs) {
+            if (peer.failures())
+                return false;
+        }
     }
     return true;
 }
 
-// megabytes 0: a row without transfers (the idle timer).
-void printRow(const QString& caseName, const Series& series, double megabytes, const Series* peer)
+// megabytes 0: a row without transfers (the idle timer). A peer's row says how fast ours was
+// against it: its median time (and transfer span) divided by ours.
+void printRow(const QString& caseName, const Series& series, double megabytes, const Series* ours)
 {
     const double seconds = series.medianSeconds();
-    std::printf("%-9s %-16s %9.3f %9.3f", qPrintable(caseName), qPrintable(series.tool), seconds,
+    std::printf("%-9s %-18s %9.3f %9.3f", qPrintable(caseName), qPrintable(series.tool), seconds,
                 series.spreadSeconds());
     if (megabytes > 0)
         std::printf(" %8.1f %8.3f", seconds > 0 ? megabytes / seconds : 0.0,
@@ -671,9 +736,9 @@ void printRow(const QString& caseName, const Series& series, double megabytes, c
     else
         std::printf(" %8s %8s", "-", "-");
     std::printf(" %9.1f", series.peakRssKb() / 1024.0);
-    if (peer && seconds > 0 && series.medianTransferSeconds() > 0)
-        std::printf(" %7.2f %7.2f", peer->medianSeconds() / seconds,
-                    peer->medianTransferSeconds() / series.medianTransferSeconds());
+    if (ours && ours->medianSeconds() > 0 && ours->medianTransferSeconds() > 0)
+        std::printf(" %7.2f %7.2f", seconds / ours->medianSeconds(),
+                    series.medianTransferSeconds() / ours->medianTransferSeconds());
     if (series.failures())
         std::printf("  (%d of %lld runs failed)", series.failures(),
                     static_cast<long long>(series.runs.size()));
@@ -687,18 +752,25 @@ void DownloadBench::report() const
                 qPrintable(m_versions.value(2)));
     std::printf("%ld processors online, load average %.2f before and %.2f after\n\n",
                 sysconf(_SC_NPROCESSORS_ONLN), m_loadBefore, m_loadAfter);
-    std::printf("%-9s %-16s %9s %9s %8s %8s %9s %7s %7s\n", "case", "tool", "median s", "spread s",
+    std::printf("%-9s %-18s %9s %9s %8s %8s %9s %7s %7s\n", "case", "tool", "median s", "spread s",
                 "MB/s", "xfer s", "RSS MB", "ratio", "x-ratio");
     for (const Case& item : m_cases) {
-        printRow(item.name, item.ours, item.megabytes(),
-                 item.peer == Peer::None || item.eventLoop ? nullptr : &item.theirs);
-        if (item.peer != Peer::None)
-            printRow(QString(), item.theirs, item.peer == Peer::IdleLoop ? 0 : item.megabytes(),
-                     nullptr);
+        printRow(item.name, item.ours, item.megabytes(), nullptr);
+        for (int side = 0; side < item.peers.size(); ++side) {
+            const bool idle = item.peers[side] == Peer::IdleLoop;
+            printRow(QString(), item.theirs[side], idle ? 0 : item.megabytes(),
+                     idle ? nullptr : &item.ours);
+        }
     }
     std::printf("\n");
-    for (const Case& item : m_cases)
-        std::printf("%-9s %s\n", qPrintable(item.name), qPrintable(item.title));
+    for (const Case& item : m_cases) {
+        std::printf("%-9s %s", qPrintable(item.name), qPrintable(item.title));
+        const QString protocol =
+            item.ours.runs.isEmpty() ? QString() : item.ours.runs.last().protocol;
+        if (item.https && !protocol.isEmpty())
+            std::printf(" (%s)", qPrintable(protocol));
+        std::printf("\n");
+    }
 
     std::printf("\ngoals\n");
     const auto goal = [](const QString& label, const QString& figure, const char* verdict) {
@@ -708,31 +780,21 @@ void DownloadBench::report() const
     for (const Case& item : m_cases) {
         const double rssMB = item.ours.peakRssKb() / 1024.0;
         const QString rssText = QStringLiteral("%1 MB").arg(rssMB, 0, 'f', 1);
-        const double ratio = item.ours.medianSeconds() > 0
-                                 ? item.theirs.medianSeconds() / item.ours.medianSeconds()
-                                 : 0;
-        const QString ratioText = QString::number(ratio, 'f', 2);
-        if (item.name == QLatin1String("single")) {
-            goal(QStringLiteral("single: method 1 >= 0.70 x curl"), ratioText,
-                 verdict(ratio >= 0.70));
-            goal(QStringLiteral("single: peak RSS < 32 MB"), rssText, verdict(rssMB < 32));
-        } else if (item.name == QLatin1String("parallel")) {
-            goal(QStringLiteral("parallel: method 2 >= 1.0 x aria2c (at least 0.9)"), ratioText,
-                 ratio >= 1.0   ? "met"
-                 : ratio >= 0.9 ? "within 0.9"
-                                : "NOT met");
-            goal(QStringLiteral("parallel: peak RSS < 64 MB"), rssText, verdict(rssMB < 64));
-        } else if (item.name == QLatin1String("big")) {
-            goal(QStringLiteral("big: peak RSS < 32 MB (flat for any size)"), rssText,
-                 verdict(rssMB < 32));
-        } else if (item.name.startsWith(QLatin1String("m2-")) ||
-                   item.name.startsWith(QLatin1String("m1-"))) {
+        // Ours against each peer that transfers: at least as fast.
+        for (int side = 0; side < item.peers.size(); ++side) {
+            if (item.peers[side] == Peer::IdleLoop || item.ours.medianSeconds() <= 0)
+                continue;
+            const double ratio = item.theirs[side].medianSeconds() / item.ours.medianSeconds();
+            goal(item.name + QStringLiteral(": >= 1.0 x ") + item.theirs[side].tool,
+                 QString::number(ratio, 'f', 2), verdict(ratio >= 1.0));
+        }
+        if (!item.eventLoop && !item.addressFile)
+            goal(item.name + QStringLiteral(": peak RSS < 32 MB"), rssText, verdict(rssMB < 32));
+        if (item.name.startsWith(QLatin1String("m2-")) ||
+            item.name.startsWith(QLatin1String("m1-"))) {
             const bool parallel = item.method == 2;
             const int count = int(item.files.size());
             const double seconds = item.ours.medianSeconds();
-            if (parallel && item.peer == Peer::Aria)
-                goal(item.name + QStringLiteral(": >= 1.0 x aria2c -j6 -i"), ratioText,
-                     verdict(ratio >= 1.0));
             if (count == 20000)
                 goal(item.name +
                          (parallel ? QStringLiteral(": < 30 s") : QStringLiteral(": < 60 s")),
@@ -741,7 +803,7 @@ void DownloadBench::report() const
             if (count >= 100000)
                 goal(item.name + QStringLiteral(": peak RSS < 128 MB"), rssText,
                      verdict(rssMB < 128));
-            // Linear: ten times the rows at most twelve times the time of the smallest count.
+            // Linear: ten times the rows at most twelve times the time of the smaller count.
             for (const Case& smaller : m_cases) {
                 if (smaller.method != item.method || smaller.addressFile != item.addressFile ||
                     smaller.eventLoop || smaller.files.size() * 10 != item.files.size())
@@ -752,6 +814,8 @@ void DownloadBench::report() const
             }
         } else if (item.eventLoop) {
             const double worst = item.ours.worstStallMs();
+            // A window may stall 100 ms while a long list changes; a transfer alone, 50 ms.
+            const double allowedMs = item.view ? 100 : 50;
             if (item.view) {
                 double sortMs = 0;
                 double requeueMs = 0;
@@ -764,15 +828,16 @@ void DownloadBench::report() const
                 goal(item.name + QStringLiteral(": re-queue of every row < 1 s"),
                      QStringLiteral("%1 ms").arg(requeueMs, 0, 'f', 0), verdict(requeueMs < 1000));
             }
-            goal(item.name + QStringLiteral(": longest event loop gap < 100 ms"),
+            goal(item.name + QStringLiteral(": longest event loop gap < %1 ms").arg(allowedMs),
                  QStringLiteral("median %1 ms, worst %2 ms")
                      .arg(item.ours.medianStallMs(), 0, 'f', 0)
                      .arg(worst, 0, 'f', 0),
-                 verdict(worst < 100));
+                 verdict(worst < allowedMs));
+            const Series& idle = item.theirs.value(0);
             goal(QStringLiteral("    (the idle timer on this machine meanwhile)"),
                  QStringLiteral("median %1 ms, worst %2 ms")
-                     .arg(item.theirs.medianStallMs(), 0, 'f', 0)
-                     .arg(item.theirs.worstStallMs(), 0, 'f', 0),
+                     .arg(idle.medianStallMs(), 0, 'f', 0)
+                     .arg(idle.worstStallMs(), 0, 'f', 0),
                  "");
         }
     }

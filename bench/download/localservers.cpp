@@ -83,12 +83,22 @@ quint16 freeLoopbackPort()
 }
 
 bool NginxServer::start(const QString& root, const QString& workFolder,
-                        const QStringList& environment, QString* error)
+                        const QStringList& environment, const TlsFiles& tls, QString* error)
 {
     const QDir work(workFolder);
     work.mkpath(QStringLiteral("temp"));
     m_accessLog = work.filePath(QStringLiteral("access.log"));
     m_port = freeLoopbackPort();
+    m_tlsPort = tls.certificate.isEmpty() ? 0 : freeLoopbackPort();
+    const QString tlsServer =
+        m_tlsPort == 0 ? QString()
+                       : QStringLiteral("    server {\n"
+                                        "        listen 127.0.0.1:%1 ssl http2;\n"
+                                        "        ssl_certificate \"%2\";\n"
+                                        "        ssl_certificate_key \"%3\";\n"
+                                        "        root \"%4\";\n"
+                                        "    }\n")
+                             .arg(QString::number(m_tlsPort), tls.certificate, tls.key, root);
     const QString configPath = work.filePath(QStringLiteral("nginx.conf"));
     const QString errorLog = work.filePath(QStringLiteral("error.log"));
     const QString temp = work.filePath(QStringLiteral("temp"));
@@ -97,30 +107,32 @@ bool NginxServer::start(const QString& root, const QString& workFolder,
     // private scratch folder; any other user keeps its own identity.
     if (geteuid() == 0)
         config += QStringLiteral("user root;\n");
-    config += QStringLiteral("daemon off;\n"
-                             "worker_processes 2;\n"
-                             "pid \"%1/nginx.pid\";\n"
-                             "error_log \"%2\" warn;\n"
-                             "events { worker_connections 1024; }\n"
-                             "http {\n"
-                             "    default_type application/octet-stream;\n"
-                             "    sendfile on;\n"
-                             "    tcp_nopush on;\n"
-                             "    keepalive_requests 100000;\n"
-                             "    log_format timing '$msec $request_time $status $body_bytes_sent "
-                             "\"$http_via\"';\n"
-                             "    access_log \"%3\" timing;\n"
-                             "    client_body_temp_path \"%4/body\";\n"
-                             "    proxy_temp_path \"%4/proxy\";\n"
-                             "    fastcgi_temp_path \"%4/fastcgi\";\n"
-                             "    uwsgi_temp_path \"%4/uwsgi\";\n"
-                             "    scgi_temp_path \"%4/scgi\";\n"
-                             "    server {\n"
-                             "        listen 127.0.0.1:%5;\n"
-                             "        root \"%6\";\n"
-                             "    }\n"
-                             "}\n")
-                  .arg(workFolder, errorLog, m_accessLog, temp, QString::number(m_port), root);
+    config +=
+        QStringLiteral("daemon off;\n"
+                       "worker_processes 2;\n"
+                       "pid \"%1/nginx.pid\";\n"
+                       "error_log \"%2\" warn;\n"
+                       "events { worker_connections 1024; }\n"
+                       "http {\n"
+                       "    default_type application/octet-stream;\n"
+                       "    sendfile on;\n"
+                       "    tcp_nopush on;\n"
+                       "    keepalive_requests 100000;\n"
+                       "    log_format timing '$msec $request_time $status $body_bytes_sent "
+                       "\"$http_via\" $server_protocol';\n"
+                       "    access_log \"%3\" timing;\n"
+                       "    client_body_temp_path \"%4/body\";\n"
+                       "    proxy_temp_path \"%4/proxy\";\n"
+                       "    fastcgi_temp_path \"%4/fastcgi\";\n"
+                       "    uwsgi_temp_path \"%4/uwsgi\";\n"
+                       "    scgi_temp_path \"%4/scgi\";\n"
+                       "    server {\n"
+                       "        listen 127.0.0.1:%5;\n"
+                       "        root \"%6\";\n"
+                       "    }\n"
+                       "%7"
+                       "}\n")
+            .arg(workFolder, errorLog, m_accessLog, temp, QString::number(m_port), root, tlsServer);
     if (!writeText(configPath, config)) {
         *error = QStringLiteral("cannot write ") + configPath;
         return false;
@@ -135,7 +147,8 @@ bool NginxServer::start(const QString& root, const QString& workFolder,
                          configPath};
     command.environment = environment;
     command.errorPath = work.filePath(QStringLiteral("nginx.stderr"));
-    if (!m_process.start(command) || !waitUntilListening(m_process, m_port)) {
+    if (!m_process.start(command) || !waitUntilListening(m_process, m_port) ||
+        (m_tlsPort != 0 && !waitUntilListening(m_process, m_tlsPort))) {
         *error = QStringLiteral("nginx did not start: ") + readTail(command.errorPath) + u' ' +
                  readTail(errorLog);
         m_process.stop(SIGKILL, 2);
@@ -149,9 +162,10 @@ void NginxServer::stop()
     m_process.stop(SIGQUIT, 10);
 }
 
-QString NginxServer::address(const QString& path) const
+QString NginxServer::address(const QString& path, bool https) const
 {
-    return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path);
+    return https ? QStringLiteral("https://127.0.0.1:%1/%2").arg(m_tlsPort).arg(path)
+                 : QStringLiteral("http://127.0.0.1:%1/%2").arg(m_port).arg(path);
 }
 
 qint64 NginxServer::logOffset() const
@@ -168,7 +182,7 @@ RequestSpan NginxServer::requestsSince(qint64 offset) const
     double first = 0;
     double last = 0;
     for (const QByteArray& line : log.readAll().split('\n')) {
-        // "<end time> <seconds taken> <status> <body bytes> "<via>""
+        // "<end time> <seconds taken> <status> <body bytes> "<via>" <protocol>"
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 5)
             continue;
@@ -182,6 +196,7 @@ RequestSpan NginxServer::requestsSince(qint64 offset) const
         span.bodyBytes += fields[3].toLongLong();
         if (fields[4] != "\"-\"")
             ++span.proxied;
+        span.protocol = QString::fromLatin1(fields.value(5));
     }
     span.seconds = last - first;
     return span;

@@ -14,6 +14,7 @@ struct Measurement
     double stallAtSeconds = 0;  // when that gap ended, from the probe's start
     double sortMs = -1;         // the probe with a view: sorting and re-queueing every row
     double requeueMs = -1;
+    QString protocol; // of the last request the server logged
 };
 
 // The runs of one tool in one case, over the rounds.

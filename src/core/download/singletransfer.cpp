@@ -222,13 +222,16 @@ SingleTransfer::Response SingleTransfer::readResponse() const
         const QString parameter = typeParts.at(1).trimmed();
         hasCharset = parameter.left(8).toLower() == QLatin1String("charset=");
     }
-    response.extension = extensionFromContentType(typeParts.first().trimmed());
+    // A kept .gz is not what its Content-Type describes (the packed file's type): the
+    // address's own type holds unless the answer names the file.
+    if (!answer.keptCoding)
+        response.extension = extensionFromContentType(typeParts.first().trimmed());
 
     const QString fromDisposition =
         extensionFromContentDisposition(contentDispositionFromHeader(m_inet.GetHeader()));
     if (response.extension.isEmpty() && !fromDisposition.isEmpty())
         response.extension = fromDisposition;
-    if (hasCharset && response.extension.isEmpty())
+    if (hasCharset && response.extension.isEmpty() && !answer.keptCoding)
         response.extension = QStringLiteral("htm");
     return response;
 }

@@ -316,7 +316,9 @@ void CurlTransferJob::headEnded()
     const bool chunked = m_head.header("Transfer-Encoding").toLower().contains("chunked");
     m_head.length = chunked ? -1 : length;
     const QByteArray coding = m_head.header("Content-Encoding").trimmed().toLower();
-    m_head.encoded = !coding.isEmpty() && coding != "identity" && !namesArchive(m_url);
+    const bool coded = !coding.isEmpty() && coding != "identity";
+    m_head.keptCoding = coded && namesArchive(m_url);
+    m_head.encoded = coded && !m_head.keptCoding;
     m_head.validator = validatorOf(m_head);
 
     if (code >= 200 && code < 300 && !acceptRange())

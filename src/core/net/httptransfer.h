@@ -49,11 +49,12 @@ struct HttpAnswer
     int status = 0;
     QByteArray reason;
     QList<std::pair<QByteArray, QByteArray>> headers;
-    QString url;            // where the answer came from
-    qint64 length = -1;     // the body's announced length as sent, -1: none
-    bool encoded = false;   // a content coding is undone, so the length is not the file's
-    qint64 resumedFrom = 0; // the body continues a part file from this offset
-    QByteArray validator;   // ETag (strong) or Last-Modified: what a resume asks If-Range with
+    QString url;             // where the answer came from
+    qint64 length = -1;      // the body's announced length as sent, -1: none
+    bool encoded = false;    // a content coding is undone, so the length is not the file's
+    bool keptCoding = false; // a coding is kept: the body is the archive the address names
+    qint64 resumedFrom = 0;  // the body continues a part file from this offset
+    QByteArray validator;    // ETag (strong) or Last-Modified: what a resume asks If-Range with
 
     QByteArray header(const QByteArray& name) const;
     // The whole head as status line and "Name: value" lines separated by CR LF.

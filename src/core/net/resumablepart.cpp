@@ -10,12 +10,14 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
 // Room left in a name for "." + address hash + ".part-info".
 constexpr int kNameReserve = 1 + 1 + 8 + 10;
+
+// Below this a new start costs less than keeping a note for every file of a long list.
+constexpr qint64 kSmallestResumableBytes = 1024 * 1024;
 
 struct Note
 {
@@ -83,15 +85,17 @@ ResumablePart::Resume ResumablePart::prepare() const
 bool ResumablePart::remember(const HttpAnswer& answer) const
 {
     const qint64 length = answer.fileLength();
-    if (answer.validator.isEmpty() || length <= 0)
+    if (answer.validator.isEmpty() || length < kSmallestResumableBytes)
         return false;
     QJsonObject object;
     object.insert(QLatin1String("address"), m_address);
     object.insert(QLatin1String("length"), double(length));
     object.insert(QLatin1String("validator"), QString::fromUtf8(answer.validator));
-    QSaveFile file(notePath());
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
+    // Not synced to disk: a note torn by a power cut reads as damaged, and the file then
+    // starts again from zero, which is all a sync would have saved.
+    QFile file(notePath());
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
 void ResumablePart::forgetNote() const

@@ -28,7 +28,8 @@ public:
     };
     Resume prepare() const;
     // Notes the answer so that the part can be continued; an answer without a validator or
-    // a length cannot be continued, and its part is not worth keeping (false).
+    // a length cannot be continued, and the part of a small file is not worth keeping
+    // (false).
     bool remember(const HttpAnswer& answer) const;
     // The note is no longer needed (the part became the file).
     void forgetNote() const;

@@ -388,15 +388,12 @@ private slots:
         gbk.faults = {QStringLiteral("gbkredirect/a.pdf")};
         add("Location with raw GBK bytes is followed", gbk);
 
-        Case archive1;
-        archive1.faults = {QStringLiteral("xgzip/a.tar.gz")};
-        // Method 1 names the file after its Content-Type ("application/x-tar").
-        archive1.lines = {QStringLiteral("a.tar.tar\t已完成\t73\t100%")};
-        archive1.files = {QStringLiteral("a.tar.tar=73")};
-        Case archive2 = archive1;
-        archive2.lines = {QStringLiteral("a.tar.gz\t已完成\t73\t100%")};
-        archive2.files = {QStringLiteral("a.tar.gz=73")};
-        add(".tar.gz sent with Content-Encoding x-gzip is kept as the archive", archive1, archive2);
+        Case archive;
+        archive.faults = {QStringLiteral("xgzip/a.tar.gz")};
+        // Not named after its Content-Type ("application/x-tar"): the bytes are gzip.
+        archive.lines = {QStringLiteral("a.tar.gz\t已完成\t73\t100%")};
+        archive.files = {QStringLiteral("a.tar.gz=73")};
+        add(".tar.gz sent with Content-Encoding x-gzip is kept as the archive", archive);
 
         Case bomb1;
         bomb1.faults = {QStringLiteral("gzipbomb/a.bin?mb=64")};
