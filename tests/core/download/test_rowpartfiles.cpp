@@ -36,13 +36,14 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// A part of 100 bytes of a 1000-byte file, with the note a road leaves after a stop.
+// A part of 100 bytes of a 4 MB file (big enough to be worth continuing), with the note a
+// road leaves after a stop.
 QString leavePart(const QString& target, const QString& address)
 {
     const ResumablePart part(target, address);
     HttpAnswer answer;
     answer.status = 200;
-    answer.length = 1000;
+    answer.length = 4'000'000;
     answer.validator = "\"v1\"";
     if (!writeFile(part.path(), QByteArray(100, 'x')) || !part.remember(answer))
         return {};
