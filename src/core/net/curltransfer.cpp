@@ -13,6 +13,9 @@ namespace {
 // Bytes of a redirect's own page read past (more closes its connection instead).
 constexpr qint64 kRedirectBodyBytes = 64 * 1024;
 constexpr long kReadBufferBytes = 256 * 1024;
+// libcurl hands the body over in pieces of 16 KB; a write per piece costs more system calls
+// than the transfer itself.
+constexpr qsizetype kWriteBytes = 256 * 1024;
 
 bool sameName(const QByteArray& a, const char* b)
 {
@@ -365,13 +368,25 @@ bool CurlTransferJob::openBodyFile(bool append)
     if (m_shared->cancelled)
         return false;
     m_file.setFileName(m_request.bodyPath);
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate);
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered |
+                                     (append ? QIODevice::Append : QIODevice::Truncate);
     if (!m_file.open(mode)) {
         m_writeError = errno;
         return false;
     }
+    m_unwritten.reserve(kWriteBytes);
     return true;
+}
+
+bool CurlTransferJob::writeGathered()
+{
+    if (m_unwritten.isEmpty())
+        return true;
+    const bool written = m_file.write(m_unwritten) == m_unwritten.size();
+    if (!written)
+        m_writeError = errno;
+    m_unwritten.resize(0);
+    return written;
 }
 
 size_t CurlTransferJob::onBodyBytes(char* data, size_t size, size_t count, void* self)
@@ -404,10 +419,12 @@ size_t CurlTransferJob::body(const char* data, size_t size)
                 return 0;
             }
             m_memory.append(data, qsizetype(size));
-        } else if (m_file.write(data, qint64(size)) != qint64(size)) {
-            m_writeError = errno;
-            m_stop = Stop::WriteFailed;
-            return 0;
+        } else {
+            m_unwritten.append(data, qsizetype(size));
+            if (m_unwritten.size() >= kWriteBytes && !writeGathered()) {
+                m_stop = Stop::WriteFailed;
+                return 0;
+            }
         }
     }
     m_bodyBytes += qint64(size);
@@ -479,9 +496,7 @@ void CurlTransferJob::onDone(CURL*, CURLcode result)
                    QStringLiteral("HTTP ") + QString::number(m_head.status));
     if (m_file.isOpen()) {
         const QMutexLocker locker(&m_shared->mutex);
-        const bool flushed = m_file.flush();
-        if (!flushed)
-            m_writeError = errno;
+        const bool flushed = writeGathered();
         m_file.close();
         if (!flushed || m_file.error() != QFileDevice::NoError)
             return end(HttpOutcome::Kind::WriteFailed, m_writeError == ENOSPC
@@ -592,8 +607,12 @@ void CurlTransferJob::end(HttpOutcome::Kind kind, const QString& reason)
     m_ended = true;
     if (m_file.isOpen()) {
         const QMutexLocker locker(&m_shared->mutex);
+        // What arrived stays in the part for a later resume, unless the owner gave it up.
+        if (!m_shared->cancelled)
+            writeGathered();
         m_file.close();
     }
+    m_unwritten = QByteArray();
     HttpOutcome outcome;
     outcome.kind = kind;
     outcome.status = m_final || m_head.status >= 300 ? m_head.status : 0;

@@ -65,6 +65,7 @@ private:
     bool acceptRange();
     size_t body(const char* data, size_t size);
     bool openBodyFile(bool append);
+    bool writeGathered(); // with the shared mutex held
     void reportProgress(bool now);
     bool droppedBeforeAnswer(CURLcode result) const;
     // The program's proxy turned its login down with 401 instead of 407 (tinyproxy does).
@@ -97,6 +98,7 @@ private:
     int m_loginRounds = 0;
 
     QFile m_file;
+    QByteArray m_unwritten; // body bytes gathered for the next write to m_file
     QByteArray m_memory;
     qint64 m_bodyBytes = 0;
     int m_writeError = 0;
