@@ -3,28 +3,32 @@
 // 10 ms timer ticks; the longest gap between two ticks is the longest time a click or a
 // repaint would have waited. An idle loop shows about 10 ms.
 //
-//   bench_download_stall [--method 1|2] [--threads N] [--view] --folder DIR
+//   bench_download_stall [--method 1|2] [--threads N] [--view [--no-download]] --folder DIR
 //                        (--input FILE | ADDRESS...)
 //   bench_download_stall --idle-seconds S    (the timer alone: what the machine's load causes)
 //
-// With --view the list is shown in a tree view as the download window shows it, the rows are
-// handed over a few hundred per turn of the event loop as the harvest's analysis does, then
-// sorted by name and re-queued (each timed on its own, outside the gap measurement) before
-// they are downloaded.
+// With --view the list is shown in the download window's own list view and kept in a session
+// file as the window keeps it; the rows are handed over a few hundred per turn of the event
+// loop as the harvest's analysis does, the columns fitted as after a hand-over, then sorted by
+// name and re-queued through the window's list commands (each timed on its own, outside the
+// gap measurement) before they are downloaded; --no-download ends the run after the re-queue.
 //
 // Prints one line: stall longest_ms=N at_s=S over_100ms=N ticks=N seconds=S completed=N of N
 // [add_s=S sort_ms=N requeue_ms=N]. The exit code is 0 when every row completed.
 // bench_download runs it as its stall cases.
 #include "core/base/runtimesetup.h"
 #include "core/download/downloadengine.h"
-#include "core/download/downloadlistorder.h"
-#include "core/download/downloadrequeue.h"
+#include "core/download/downloadlistcommands.h"
+#include "core/download/sessionstore.h"
+#include "gui/download/downloadlistview.h"
+#include "gui/platform/listviewhelpers.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeView>
 #include <QUrl>
 #include <cstdio>
 #include <memory>
@@ -62,6 +66,9 @@ struct Gaps
 
 // Rows handed over per turn of the event loop, as the harvest's analysis adds them.
 constexpr int kRowsPerTurn = 200;
+// Without downloads the loop still runs this long after the re-queue: what the list's
+// followers (the session file) do afterwards counts too.
+constexpr qint64 kLingerMs = 2000;
 
 DownloadList::NewRow rowFor(const QString& address, const QString& folder)
 {
@@ -77,8 +84,11 @@ DownloadList::NewRow rowFor(const QString& address, const QString& folder)
 int main(int argc, char* argv[])
 {
     bool withView = false;
-    for (int i = 1; i < argc; ++i)
+    bool download = true;
+    for (int i = 1; i < argc; ++i) {
         withView = withView || qstrcmp(argv[i], "--view") == 0;
+        download = download && qstrcmp(argv[i], "--no-download") != 0;
+    }
     if (withView && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application(withView ? new QApplication(argc, argv)
@@ -111,7 +121,7 @@ int main(int argc, char* argv[])
                 if (!line.trimmed().isEmpty())
                     addresses << QString::fromUtf8(line.trimmed());
             }
-        } else if (word != QLatin1String("--view"))
+        } else if (word != QLatin1String("--view") && word != QLatin1String("--no-download"))
             addresses << word;
     }
     if ((folder.isEmpty() || addresses.isEmpty()) && idleSeconds <= 0) {
@@ -130,14 +140,21 @@ int main(int argc, char* argv[])
     options.maxFileSizeMB = 1e9;
     options.duplicateRule = DuplicateRule::Overwrite;
     downloads.setOptions(options);
-    std::unique_ptr<QTreeView> view;
+    std::unique_ptr<DownloadListView> view;
+    DownloadListCommands commands(downloads);
+    DownloadSessionStore session(list);
+    QTemporaryDir sessionFolder;
     if (withView) {
-        view = std::make_unique<QTreeView>();
-        view->setUniformRowHeights(true);
-        view->setRootIsDecorated(false);
-        view->setModel(&list);
+        view = std::make_unique<DownloadListView>(list);
         view->resize(1000, 600);
         view->show();
+        commands.setListVisible = [&view](bool visible) { view->setVisible(visible); };
+        if (session.open(QDir(sessionFolder.path()).filePath(QStringLiteral("session.db"))) !=
+            RowStore::Status::Ready) {
+            std::fprintf(stderr, "%s\n", qPrintable(session.message()));
+            return 2;
+        }
+        session.startFresh();
     } else {
         QVector<DownloadList::NewRow> rows;
         for (const QString& address : std::as_const(addresses))
@@ -156,14 +173,17 @@ int main(int argc, char* argv[])
     double requeueMs = -1;
     qsizetype handedOver = 0;
     bool started = false; // the downloads run (after the hand-over, sort and re-queue)
+    qint64 startedAtMs = 0;
     QTimer handOver;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
-        const bool done = idleSeconds > 0
-                              ? clock.elapsed() >= qint64(idleSeconds * 1000)
-                              : list.count() == addresses.size() && list.allFinished() &&
-                                    !downloads.transferring() && !handOver.isActive();
+        const bool done =
+            idleSeconds > 0
+                ? clock.elapsed() >= qint64(idleSeconds * 1000)
+                : started && list.count() == addresses.size() &&
+                      (download ? list.allFinished() : clock.elapsed() > startedAtMs + kLingerMs) &&
+                      !downloads.transferring();
         if (done)
             QCoreApplication::quit();
     });
@@ -176,13 +196,17 @@ int main(int argc, char* argv[])
         if (handedOver < addresses.size())
             return;
         handOver.stop();
+        // The window fits its columns to the names handed over.
+        UiHelpers::autoSizeListViewColumns(view.get(), UiHelpers::kColumnFitContentAndHeader);
         addSeconds = clock.elapsed() / 1000.0;
-        // The header click of the window and a re-queue of every row, each timed alone with
-        // the view's own work after it.
+        // A click on the name header and a re-queue of every row, each timed alone with the
+        // view's own work after it.
+        QCoreApplication::processEvents();
+        session.flush();
         ticker.stop();
         QElapsedTimer work;
         work.start();
-        DownloadListOrder::sortByColumn(list, DownloadList::Name, Qt::AscendingOrder);
+        commands.sortByColumn(DownloadList::Name + 1);
         QCoreApplication::processEvents();
         sortMs = work.nsecsElapsed() / 1e6;
         {
@@ -191,16 +215,17 @@ int main(int argc, char* argv[])
                 list.setState(id, DownloadState::Failed);
         }
         QCoreApplication::processEvents();
+        session.flush();
         work.restart();
-        view->setVisible(false);
-        DownloadRequeue::requeueFailed(list);
-        view->setVisible(true);
+        commands.requeueFailed();
         QCoreApplication::processEvents();
         requeueMs = work.nsecsElapsed() / 1e6;
         gaps.skip();
         ticker.start();
         started = true;
-        downloads.scheduler().startDownloads();
+        startedAtMs = clock.elapsed();
+        if (download)
+            downloads.scheduler().startDownloads();
     });
     clock.start();
     ticker.start();
@@ -229,5 +254,5 @@ int main(int argc, char* argv[])
     if (withView)
         std::printf(" add_s=%.2f sort_ms=%.1f requeue_ms=%.1f", addSeconds, sortMs, requeueMs);
     std::printf("\n");
-    return completed == list.items().size() ? 0 : 1;
+    return completed == list.items().size() || !download ? 0 : 1;
 }

@@ -200,7 +200,10 @@ void DownloadList::insertRows(QVector<DownloadItem> rows)
 {
     const int first = count();
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    m_items.reserve(first + rows.size());
+    // Room grows by doubling: a list filled a few hundred rows at a time must not move every
+    // row it holds on each addition.
+    if (m_items.capacity() < first + rows.size())
+        m_items.reserve(qMax(first + rows.size(), 2 * m_items.capacity()));
     for (DownloadItem& item : rows) {
         m_indexOf.insert(item.id, count());
         m_idOfKey.insert(item.addresses, item.id);
