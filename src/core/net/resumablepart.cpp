@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -78,9 +77,12 @@ bool ResumablePart::remember(const HttpAnswer& answer) const
     object.insert(QLatin1String("address"), m_address);
     object.insert(QLatin1String("length"), double(length));
     object.insert(QLatin1String("validator"), QString::fromUtf8(answer.validator));
-    QSaveFile file(notePath());
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
+    // Written on the event loop's thread for every transfer, so never flushed to the disk
+    // (that can wait for the disk for half a second): a note cut short by a crash reads as
+    // no note, and the part is fetched again from the start.
+    QFile file(notePath());
+    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
 void ResumablePart::forgetNote() const
