@@ -43,11 +43,21 @@ struct Gaps
     int over100ms = 0;
     int ticks = 0;
 
-    // Work timed on its own (a sort, a re-queue) is left out of the gaps.
-    void skip() { lastNs = -1; }
+    bool paused = false;
+
+    // Work timed on its own (a sort, a re-queue) is left out of the gaps, with the ticks that
+    // come while it lets events through.
+    void pause() { paused = true; }
+    void resume()
+    {
+        paused = false;
+        lastNs = -1;
+    }
 
     void tick(qint64 nowNs)
     {
+        if (paused)
+            return;
         if (lastNs >= 0) {
             const qint64 gap = nowNs - lastNs;
             if (gap > longestNs) {
@@ -69,6 +79,8 @@ constexpr int kRowsPerTurn = 200;
 // Without downloads the loop still runs this long after the re-queue: what the list's
 // followers (the session file) do afterwards counts too.
 constexpr qint64 kLingerMs = 2000;
+// The loop runs this long after the hand-over and after the sort before the next step.
+constexpr int kSettleMs = 500;
 
 DownloadList::NewRow rowFor(const QString& address, const QString& folder)
 {
@@ -187,6 +199,41 @@ int main(int argc, char* argv[])
         if (done)
             QCoreApplication::quit();
     });
+    // A click on the name header, then a re-queue of every row, each timed alone with the
+    // view's own work after it; what follows each (the session file's write) is measured.
+    QElapsedTimer work;
+    const auto requeueStep = [&] {
+        gaps.pause();
+        work.start();
+        commands.requeueFailed();
+        QCoreApplication::processEvents();
+        requeueMs = work.nsecsElapsed() / 1e6;
+        gaps.resume();
+        started = true;
+        startedAtMs = clock.elapsed();
+        if (download)
+            downloads.scheduler().startDownloads();
+    };
+    const auto sortStep = [&] {
+        gaps.pause();
+        work.start();
+        commands.sortByColumn(DownloadList::Name + 1);
+        QCoreApplication::processEvents();
+        sortMs = work.nsecsElapsed() / 1e6;
+        gaps.resume();
+        QTimer::singleShot(kSettleMs, &app, [&] {
+            // Every row failed: set up alone, its write to the session file included.
+            gaps.pause();
+            {
+                const DownloadList::Batch batch(list);
+                for (const int id : list.ids())
+                    list.setState(id, DownloadState::Failed);
+            }
+            QCoreApplication::processEvents();
+            session.flush();
+            QTimer::singleShot(0, &app, requeueStep);
+        });
+    };
     handOver.setInterval(0);
     QObject::connect(&handOver, &QTimer::timeout, &app, [&] {
         QVector<DownloadList::NewRow> rows;
@@ -199,33 +246,7 @@ int main(int argc, char* argv[])
         // The window fits its columns to the names handed over.
         UiHelpers::autoSizeListViewColumns(view.get(), UiHelpers::kColumnFitContentAndHeader);
         addSeconds = clock.elapsed() / 1000.0;
-        // A click on the name header and a re-queue of every row, each timed alone with the
-        // view's own work after it.
-        QCoreApplication::processEvents();
-        session.flush();
-        ticker.stop();
-        QElapsedTimer work;
-        work.start();
-        commands.sortByColumn(DownloadList::Name + 1);
-        QCoreApplication::processEvents();
-        sortMs = work.nsecsElapsed() / 1e6;
-        {
-            const DownloadList::Batch batch(list);
-            for (const int id : list.ids())
-                list.setState(id, DownloadState::Failed);
-        }
-        QCoreApplication::processEvents();
-        session.flush();
-        work.restart();
-        commands.requeueFailed();
-        QCoreApplication::processEvents();
-        requeueMs = work.nsecsElapsed() / 1e6;
-        gaps.skip();
-        ticker.start();
-        started = true;
-        startedAtMs = clock.elapsed();
-        if (download)
-            downloads.scheduler().startDownloads();
+        QTimer::singleShot(kSettleMs, &app, sortStep);
     });
     clock.start();
     ticker.start();
