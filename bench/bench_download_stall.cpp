@@ -7,11 +7,12 @@
 //                        (--input FILE | ADDRESS...)
 //   bench_download_stall --idle-seconds S    (the timer alone: what the machine's load causes)
 //
-// With --view the list is shown in the download window's own list view and kept in a session
-// file as the window keeps it; the rows are handed over a few hundred per turn of the event
-// loop as the harvest's analysis does, the columns fitted as after a hand-over, then sorted by
-// name and re-queued through the window's list commands (each timed on its own, outside the
-// gap measurement) before they are downloaded; --no-download ends the run after the re-queue.
+// With --view the addresses start in a harvest list shown as the search window shows it, and
+// the download list is shown in the download window's own list view and kept in a session
+// file as the window keeps it; the harvest's analysis hands every row over ("分析全部"), the
+// columns are fitted as after a hand-over, then the rows are sorted by name and re-queued
+// through the window's list commands (each timed on its own, outside the gap measurement)
+// before they are downloaded; --no-download ends the run after the re-queue.
 //
 // Prints one line: stall longest_ms=N at_s=S over_100ms=N ticks=N seconds=S completed=N of N
 // [add_s=S sort_ms=N requeue_ms=N]. The exit code is 0 when every row completed.
@@ -20,6 +21,8 @@
 #include "core/download/downloadengine.h"
 #include "core/download/downloadlistcommands.h"
 #include "core/download/sessionstore.h"
+#include "core/harvest/harvestanalysis.h"
+#include "core/harvest/harvestlist.h"
 #include "gui/download/downloadlistview.h"
 #include "gui/platform/listviewhelpers.h"
 
@@ -29,6 +32,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <cstdio>
 #include <memory>
@@ -74,8 +78,6 @@ struct Gaps
 
 } // namespace
 
-// Rows handed over per turn of the event loop, as the harvest's analysis adds them.
-constexpr int kRowsPerTurn = 200;
 // Without downloads the loop still runs this long after the re-queue: what the list's
 // followers (the session file) do afterwards counts too.
 constexpr qint64 kLingerMs = 2000;
@@ -156,7 +158,23 @@ int main(int argc, char* argv[])
     DownloadListCommands commands(downloads);
     DownloadSessionStore session(list);
     QTemporaryDir sessionFolder;
+    HarvestList harvest;
+    QTreeView harvestView;
+    qint16 analysisStop = -1;
+    HarvestAnalysis analysis(harvest, downloads, analysisStop);
     if (withView) {
+        for (const QString& address : std::as_const(addresses)) {
+            const DownloadList::NewRow row = rowFor(address, folder);
+            harvest.addEntry(row.name, address, {}, row.type, folder);
+        }
+        // As the search window shows its list.
+        harvestView.setModel(&harvest);
+        harvestView.setRootIsDecorated(false);
+        harvestView.setUniformRowHeights(true);
+        UiHelpers::setListViewStripes(&harvestView);
+        harvestView.resize(1000, 400);
+        harvestView.show();
+        analysis.setPromptSaveFolderOnHarvest(true);
         view = std::make_unique<DownloadListView>(list);
         view->resize(1000, 600);
         view->show();
@@ -183,10 +201,8 @@ int main(int argc, char* argv[])
     double addSeconds = -1;
     double sortMs = -1;
     double requeueMs = -1;
-    qsizetype handedOver = 0;
     bool started = false; // the downloads run (after the hand-over, sort and re-queue)
     qint64 startedAtMs = 0;
-    QTimer handOver;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, &app, [&] {
@@ -234,24 +250,17 @@ int main(int argc, char* argv[])
             QTimer::singleShot(0, &app, requeueStep);
         });
     };
-    handOver.setInterval(0);
-    QObject::connect(&handOver, &QTimer::timeout, &app, [&] {
-        QVector<DownloadList::NewRow> rows;
-        for (; handedOver < addresses.size() && rows.size() < kRowsPerTurn; ++handedOver)
-            rows.append(rowFor(addresses[handedOver], folder));
-        downloads.addRows(rows);
-        if (handedOver < addresses.size())
-            return;
-        handOver.stop();
+    const auto handOverStep = [&] {
+        analysis.run(AnalysisPick::All);
         // The window fits its columns to the names handed over.
         UiHelpers::autoSizeListViewColumns(view.get(), UiHelpers::kColumnFitContentAndHeader);
         addSeconds = clock.elapsed() / 1000.0;
         QTimer::singleShot(kSettleMs, &app, sortStep);
-    });
+    };
     clock.start();
     ticker.start();
     if (idleSeconds <= 0 && withView) {
-        handOver.start();
+        QTimer::singleShot(0, &app, handOverStep);
     } else if (idleSeconds <= 0) {
         started = true;
         downloads.scheduler().startDownloads();

@@ -284,6 +284,7 @@ int run(const QStringList& arguments)
     }
     // A few thousand rows at a time, each address moved into its row: 100,000 addresses
     // are never held twice.
+    list.reserve(int(options.addresses.size()));
     for (qsizetype first = 0; first < options.addresses.size(); first += kRowsPerAddition) {
         QVector<DownloadList::NewRow> rows;
         const qsizetype end = qMin(first + kRowsPerAddition, options.addresses.size());

@@ -182,6 +182,15 @@ QList<int> DownloadList::addAll(const QVector<NewRow>& rows)
     return ids;
 }
 
+void DownloadList::reserve(int moreRows)
+{
+    const qsizetype rows = count() + qMax(0, moreRows);
+    if (m_items.capacity() < rows)
+        m_items.reserve(rows);
+    m_indexOf.reserve(rows);
+    m_idOfKey.reserve(rows);
+}
+
 int DownloadList::addRestored(const DownloadItem& item)
 {
     if (item.addresses.isEmpty() || m_idOfKey.contains(item.addresses))
@@ -202,7 +211,7 @@ void DownloadList::insertRows(QVector<DownloadItem> rows)
         m_indexOf.insert(rows.at(i).id, first + int(i));
         account(rows.at(i), +1);
     }
-    if (m_items.isEmpty()) {
+    if (m_items.isEmpty() && m_items.capacity() < rows.size()) {
         m_items = std::move(rows);
     } else {
         // Room grows by doubling: a list filled a few hundred rows at a time must not move

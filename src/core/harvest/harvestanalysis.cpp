@@ -46,6 +46,7 @@ void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
         if (folderChosen) {
             const QSet<int> selected(selectedRows.cbegin(), selectedRows.cend());
             const int n = m_list.count();
+            m_engine.list().reserve(pick == AnalysisPick::Selected ? int(selected.size()) : n);
             // Events are let through only while rows are handed over, so the stop flag is
             // read after each turn's rows.
             for (int row = 0; row < n && row < m_list.count();) {
