@@ -159,7 +159,7 @@ int main(int argc, char* argv[])
     DownloadSessionStore session(list);
     QTemporaryDir sessionFolder;
     HarvestList harvest;
-    QTreeView harvestView;
+    std::unique_ptr<QTreeView> harvestView;
     qint16 analysisStop = -1;
     HarvestAnalysis analysis(harvest, downloads, analysisStop);
     if (withView) {
@@ -168,12 +168,13 @@ int main(int argc, char* argv[])
             harvest.addEntry(row.name, address, {}, row.type, folder);
         }
         // As the search window shows its list.
-        harvestView.setModel(&harvest);
-        harvestView.setRootIsDecorated(false);
-        harvestView.setUniformRowHeights(true);
-        UiHelpers::setListViewStripes(&harvestView);
-        harvestView.resize(1000, 400);
-        harvestView.show();
+        harvestView = std::make_unique<QTreeView>();
+        harvestView->setModel(&harvest);
+        harvestView->setRootIsDecorated(false);
+        harvestView->setUniformRowHeights(true);
+        UiHelpers::setListViewStripes(harvestView.get());
+        harvestView->resize(1000, 400);
+        harvestView->show();
         analysis.setPromptSaveFolderOnHarvest(true);
         view = std::make_unique<DownloadListView>(list);
         view->resize(1000, 600);
