@@ -15,7 +15,9 @@
 // before they are downloaded; --no-download ends the run after the re-queue.
 //
 // Prints one line: stall longest_ms=N at_s=S over_100ms=N ticks=N seconds=S completed=N of N
-// [add_s=S sort_ms=N requeue_ms=N]. The exit code is 0 when every row completed.
+// [add_s=S sort_ms=N requeue_ms=N add_longest_ms=N download_longest_ms=N]: with --view, the
+// longest gaps while the rows were handed over and once the downloads had started. The exit
+// code is 0 when every row completed.
 // bench_download runs it as its stall cases.
 #include "core/base/runtimesetup.h"
 #include "core/download/downloadengine.h"
@@ -36,6 +38,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -44,6 +47,7 @@ struct Gaps
     qint64 lastNs = -1;
     qint64 longestNs = 0;
     qint64 longestEndNs = 0;
+    qint64 phaseLongestNs = 0; // since the last newPhase()
     int over100ms = 0;
     int ticks = 0;
 
@@ -52,6 +56,8 @@ struct Gaps
     // Work timed on its own (a sort, a re-queue) is left out of the gaps, with the ticks that
     // come while it lets events through.
     void pause() { paused = true; }
+    // The longest gap of the part of the run that ends here.
+    qint64 newPhase() { return std::exchange(phaseLongestNs, 0); }
     void resume()
     {
         paused = false;
@@ -68,6 +74,7 @@ struct Gaps
                 longestNs = gap;
                 longestEndNs = nowNs;
             }
+            phaseLongestNs = qMax(phaseLongestNs, gap);
             if (gap > 100'000'000)
                 ++over100ms;
         }
@@ -202,6 +209,7 @@ int main(int argc, char* argv[])
     double addSeconds = -1;
     double sortMs = -1;
     double requeueMs = -1;
+    double addLongestMs = -1;
     bool started = false; // the downloads run (after the hand-over, sort and re-queue)
     qint64 startedAtMs = 0;
     QTimer watch;
@@ -226,12 +234,15 @@ int main(int argc, char* argv[])
         QCoreApplication::processEvents();
         requeueMs = work.nsecsElapsed() / 1e6;
         gaps.resume();
+        gaps.newPhase();
         started = true;
         startedAtMs = clock.elapsed();
         if (download)
             downloads.scheduler().startDownloads();
     };
     const auto sortStep = [&] {
+        // The hand-over and what the loop did in the moment after it.
+        addLongestMs = gaps.newPhase() / 1e6;
         gaps.pause();
         work.start();
         commands.sortByColumn(DownloadList::Name + 1);
@@ -283,7 +294,9 @@ int main(int argc, char* argv[])
                 gaps.longestNs / 1e6, gaps.longestEndNs / 1e9, gaps.over100ms, gaps.ticks, seconds,
                 completed, static_cast<long long>(list.items().size()));
     if (withView)
-        std::printf(" add_s=%.2f sort_ms=%.1f requeue_ms=%.1f", addSeconds, sortMs, requeueMs);
+        std::printf(" add_s=%.2f sort_ms=%.1f requeue_ms=%.1f add_longest_ms=%.1f "
+                    "download_longest_ms=%.1f",
+                    addSeconds, sortMs, requeueMs, addLongestMs, gaps.newPhase() / 1e6);
     std::printf("\n");
     return completed == list.items().size() || !download ? 0 : 1;
 }
