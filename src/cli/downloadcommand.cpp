@@ -27,6 +27,8 @@ namespace {
 // written every second.
 constexpr int kWatchMs = 100;
 constexpr int kProgressEvery = 10;
+// Addresses handed to the list per addition.
+constexpr qsizetype kRowsPerAddition = 4096;
 
 struct Options
 {
@@ -280,12 +282,17 @@ int run(const QStringList& arguments)
             return 1; // never two copies on one session: they would fetch the same files
         session.restore(true);
     }
-    {
+    // A few thousand rows at a time, each address moved into its row: 100,000 addresses
+    // are never held twice.
+    list.reserve(int(options.addresses.size()));
+    for (qsizetype first = 0; first < options.addresses.size(); first += kRowsPerAddition) {
         QVector<DownloadList::NewRow> rows;
-        rows.reserve(options.addresses.size());
-        for (const QString& address : std::as_const(options.addresses)) {
-            const auto [name, type] = nameAndType(address);
-            rows.append({address, name, type, options.folder, options.referer});
+        const qsizetype end = qMin(first + kRowsPerAddition, options.addresses.size());
+        rows.reserve(end - first);
+        for (qsizetype i = first; i < end; ++i) {
+            const auto [name, type] = nameAndType(options.addresses[i]);
+            rows.append(
+                {std::move(options.addresses[i]), name, type, options.folder, options.referer});
         }
         downloads.addRows(rows);
     }

@@ -285,7 +285,10 @@ RowStore::RowStore(const QString& kind, const QString& table, const QStringList&
 {
     m_writeTimer.setSingleShot(true);
     m_writeTimer.setInterval(kWriteIntervalMs);
-    connect(&m_writeTimer, &QTimer::timeout, this, &RowStore::writePending);
+    connect(&m_writeTimer, &QTimer::timeout, this, [this] { writePending(kRowsReadPerTurn); });
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, [this] { writePending(kRowsReadPerTurn); });
     m_thread.setObjectName(QStringLiteral("RowStore"));
     m_threadContext = new QObject;
     m_threadContext->moveToThread(&m_thread);
@@ -314,9 +317,7 @@ RowStore::Status RowStore::open(const QString& path)
     m_damagedCopy.clear();
     m_storedRows.clear();
     m_writeFailureSaid = false;
-    m_changed.clear();
-    m_removed.clear();
-    m_allRemoved = false;
+    clearPending();
 
     const QString shown = QDir::toNativeSeparators(path);
     if (QFileInfo(path).isDir()) {
@@ -400,22 +401,35 @@ void RowStore::scheduleWrite()
         m_writeTimer.start();
 }
 
-void RowStore::writePending()
+void RowStore::writePending(qsizetype limit)
 {
     m_writeTimer.stop();
-    if (!m_open || (m_changed.isEmpty() && m_removed.isEmpty() && !m_allRemoved))
+    m_sliceTimer.stop();
+    if (!m_open)
         return;
-    RowStoreWriter::Batch batch;
-    batch.allRemoved = m_allRemoved;
-    batch.removed = QVector<qint64>(m_removed.cbegin(), m_removed.cend());
-    batch.rows.reserve(m_changed.size());
-    for (const qint64 key : std::as_const(m_changed)) {
-        if (std::optional<Row> row = m_source ? m_source(key) : std::nullopt)
-            batch.rows.append(std::move(*row));
+    if (!m_gathering) {
+        if (m_changed.isEmpty() && m_removed.isEmpty() && !m_allRemoved)
+            return;
+        m_gathering = true;
+        m_groupAllRemoved = std::exchange(m_allRemoved, false);
+        m_groupRemoved = QVector<qint64>(m_removed.cbegin(), m_removed.cend());
+        m_removed.clear();
     }
-    m_changed.clear();
-    m_removed.clear();
-    m_allRemoved = false;
+    // A row changed again after it was read is read again: the later values win.
+    for (auto key = m_changed.begin(); key != m_changed.end() && limit != 0; --limit) {
+        if (std::optional<Row> row = m_source ? m_source(*key) : std::nullopt)
+            m_groupRows.append(std::move(*row));
+        key = m_changed.erase(key);
+    }
+    if (!m_changed.isEmpty()) {
+        m_sliceTimer.start();
+        return;
+    }
+    RowStoreWriter::Batch batch;
+    batch.allRemoved = m_groupAllRemoved;
+    batch.removed = std::exchange(m_groupRemoved, {});
+    batch.rows = std::exchange(m_groupRows, {});
+    m_gathering = false;
     // The values were read here; the thread only writes them.
     QMetaObject::invokeMethod(
         m_threadContext,
@@ -425,6 +439,22 @@ void RowStore::writePending()
                 QMetaObject::invokeMethod(this, [this, error] { reportWriteFailure(error); });
         },
         Qt::QueuedConnection);
+    // Removals that came while the group was read go in the next one.
+    if (!m_removed.isEmpty() || m_allRemoved)
+        scheduleWrite();
+}
+
+void RowStore::clearPending()
+{
+    m_writeTimer.stop();
+    m_sliceTimer.stop();
+    m_changed.clear();
+    m_removed.clear();
+    m_allRemoved = false;
+    m_gathering = false;
+    m_groupAllRemoved = false;
+    m_groupRemoved.clear();
+    m_groupRows.clear();
 }
 
 void RowStore::reportWriteFailure(const QString& error)
@@ -437,7 +467,7 @@ void RowStore::reportWriteFailure(const QString& error)
 
 void RowStore::flush()
 {
-    writePending();
+    writePending(-1);
     if (m_open)
         onThread([] {}); // every group handed over before this one is written
 }
@@ -464,9 +494,7 @@ void RowStore::close()
 void RowStore::closeAndRemove()
 {
     const bool wasOpen = m_open;
-    m_changed.clear();
-    m_removed.clear();
-    m_allRemoved = false;
+    clearPending();
     close();
     if (!wasOpen || m_path.isEmpty())
         return;

@@ -8,17 +8,18 @@
 #include <QThread>
 #include <QTimer>
 #include <QVariantList>
-#include <utility>
 #include <QVector>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class RowStoreWriter;
 
 // The rows of a list kept in an SQLite file, so that a killed program loses no more than the
 // last moment's changes. The owner says which rows changed; their values are read when the
 // group is written, at most every 100 ms, in one transaction on a thread of its own (WAL,
-// the file held exclusively while open, so a second running copy cannot write into it).
+// the file held exclusively while open, so a second running copy cannot write into it). A
+// group of many rows (a sorted list of 100,000) is read a slice per turn of the event loop.
 class RowStore final : public QObject
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     // Format of the files this build writes; a file of a later format is left alone.
     static constexpr int kFormat = 1;
     static constexpr int kWriteIntervalMs = 100;
+    static constexpr qsizetype kRowsReadPerTurn = 10000;
 
     enum class Status {
         Ready,       // open, with the rows the file held
@@ -87,7 +89,10 @@ signals:
 
 private:
     void scheduleWrite();
-    void writePending();
+    // Reads at most limit changed rows into the group being gathered (a group starts with
+    // the removals pending); hands the group to the thread once every changed row is read.
+    void writePending(qsizetype limit);
+    void clearPending();
     void reportWriteFailure(const QString& error);
     // Runs work on the store's thread and waits for it.
     void onThread(const std::function<void()>& work);
@@ -103,7 +108,13 @@ private:
     QSet<qint64> m_changed;
     QSet<qint64> m_removed;
     bool m_allRemoved = false;
+    // The group being read, before it goes to the thread.
+    bool m_gathering = false;
+    bool m_groupAllRemoved = false;
+    QVector<qint64> m_groupRemoved;
+    QVector<Row> m_groupRows;
     QTimer m_writeTimer;
+    QTimer m_sliceTimer; // the next slice of a large group
     QThread m_thread;
     QObject* m_threadContext = nullptr; // lives on m_thread
     RowStoreWriter* m_writer = nullptr; // used only on m_thread

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // A row's progress through the download list; the values are the rows' icon numbers.
 enum class DownloadState { Waiting = 1, Downloading = 2, Completed = 3, Failed = 4 };
@@ -25,3 +26,6 @@ struct DownloadItem
     // True while sizeText, receivedText and percentText are all empty.
     bool untried() const;
 };
+
+// Rows move in memory as plain bytes: a list of 100,000 rows grows without copying each one.
+Q_DECLARE_TYPEINFO(DownloadItem, Q_RELOCATABLE_TYPE);

@@ -143,7 +143,7 @@ DownloadItem DownloadList::makeRow(const NewRow& row)
     item.addresses = row.addresses;
     const SavedNaming::Settled settled = SavedNaming::settle(row.name, row.type);
     item.name = settled.name;
-    item.type = settled.type;
+    item.type = shared(Type, settled.type);
     item.folder = shared(Folder, row.folder.isEmpty() ? m_defaultFolder : row.folder);
     item.referer = row.referer;
     item.state = DownloadState::Waiting;
@@ -166,23 +166,29 @@ QList<int> DownloadList::addAll(const QVector<NewRow>& rows)
 {
     QVector<DownloadItem> fresh;
     fresh.reserve(rows.size());
-    QSet<QString> keys;
-    for (const NewRow& row : rows) {
-        if (row.addresses.isEmpty() || m_idOfKey.contains(row.addresses) ||
-            keys.contains(row.addresses))
-            continue;
-        keys.insert(row.addresses);
-        fresh.append(makeRow(row));
-    }
     QList<int> ids;
-    if (fresh.isEmpty())
-        return ids;
-    for (DownloadItem& item : fresh) {
+    for (const NewRow& row : rows) {
+        // The key is claimed at once, so a key given twice in one call adds one row.
+        if (row.addresses.isEmpty() || m_idOfKey.contains(row.addresses))
+            continue;
+        DownloadItem item = makeRow(row);
         item.id = m_nextId++;
+        m_idOfKey.insert(item.addresses, item.id);
         ids << item.id;
+        fresh.append(std::move(item));
     }
-    insertRows(std::move(fresh));
+    if (!fresh.isEmpty())
+        insertRows(std::move(fresh));
     return ids;
+}
+
+void DownloadList::reserve(int moreRows)
+{
+    const qsizetype rows = count() + qMax(0, moreRows);
+    if (m_items.capacity() < rows)
+        m_items.reserve(rows);
+    m_indexOf.reserve(rows);
+    m_idOfKey.reserve(rows);
 }
 
 int DownloadList::addRestored(const DownloadItem& item)
@@ -192,6 +198,7 @@ int DownloadList::addRestored(const DownloadItem& item)
     DownloadItem restored = item;
     restored.id = m_nextId++;
     const int id = restored.id;
+    m_idOfKey.insert(restored.addresses, id);
     insertRows({restored});
     return id;
 }
@@ -200,12 +207,18 @@ void DownloadList::insertRows(QVector<DownloadItem> rows)
 {
     const int first = count();
     beginInsertRows({}, first, first + int(rows.size()) - 1);
-    m_items.reserve(first + rows.size());
-    for (DownloadItem& item : rows) {
-        m_indexOf.insert(item.id, count());
-        m_idOfKey.insert(item.addresses, item.id);
-        account(item, +1);
-        m_items.append(std::move(item));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        m_indexOf.insert(rows.at(i).id, first + int(i));
+        account(rows.at(i), +1);
+    }
+    if (m_items.isEmpty() && m_items.capacity() < rows.size()) {
+        m_items = std::move(rows);
+    } else {
+        // Room grows by doubling: a list filled a few hundred rows at a time must not move
+        // every row it holds on each addition.
+        if (m_items.capacity() < first + rows.size())
+            m_items.reserve(qMax(first + rows.size(), 2 * m_items.capacity()));
+        m_items.append(std::move(rows));
     }
     rowBecameWaiting(first);
     endInsertRows();

@@ -63,6 +63,9 @@ public:
     int add(const NewRow& row);
     // Adds many rows with one insertion for views; the ids of those added.
     QList<int> addAll(const QVector<NewRow>& rows);
+    // Makes room for this many more rows, so that a long hand-over never moves or rehashes
+    // the rows the list holds while it runs.
+    void reserve(int moreRows);
     // Puts back a row kept from an earlier run with all its fields (its key must be free);
     // the new row's id, or 0.
     int addRestored(const DownloadItem& item);

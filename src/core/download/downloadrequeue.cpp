@@ -6,8 +6,10 @@
 #include "core/files/filenames.h"
 #include "core/files/filetypedetection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <functional>
 #include <optional>
@@ -15,11 +17,68 @@
 namespace DownloadRequeue {
 
 namespace {
-void deleteItemFile(const DownloadList& list, int rowId)
+
+// From this many rows on, a walk reads each folder once instead of asking for every file.
+constexpr int kListFoldersFrom = 256;
+
+// Whether the files of rows exist: asked for each file, or, for a walk over many rows, read
+// once per folder (100,000 questions to the file system take seconds).
+class ExistingFiles
+{
+public:
+    explicit ExistingFiles(bool listFolders) : m_listFolders(listFolders) {}
+
+    bool isFile(const QString& path)
+    {
+        if (!m_listFolders)
+            return QFileInfo(path).isFile();
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
+        auto names = m_namesIn.find(folder);
+        if (names == m_namesIn.end()) {
+            const QStringList found = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            names = m_namesIn.insert(folder, QSet<QString>(found.cbegin(), found.cend()));
+        }
+        return names->contains(path.mid(slash + 1));
+    }
+
+    void remove(const QString& path)
+    {
+        if (!QFile::remove(path) || !m_listFolders)
+            return;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const auto names = m_namesIn.find(slash < 0 ? QStringLiteral(".") : path.left(slash + 1));
+        if (names != m_namesIn.end())
+            names->remove(path.mid(slash + 1));
+    }
+
+private:
+    bool m_listFolders = false;
+    QHash<QString, QSet<QString>> m_namesIn; // folder (with its "/") -> names of its files
+};
+
+void deleteItemFile(const DownloadList& list, int rowId, ExistingFiles& files)
 {
     const QString path = list.fullPath(rowId);
-    if (QFileInfo(path).isFile())
-        QFile::remove(path);
+    if (files.isFile(path))
+        files.remove(path);
+}
+
+void requeueRow(DownloadList& list, int rowId, bool forceUnknownType, ExistingFiles& files)
+{
+    if (!list.contains(rowId))
+        return;
+    deleteItemFile(list, rowId, files);
+    list.setState(rowId, DownloadState::Waiting);
+    const QString type = list.type(rowId);
+    if (forceUnknownType ||
+        FileTypeDetection::isWebPageType(type, FileTypeDetection::XmlCounts::No))
+        list.setType(rowId, QStringLiteral("xxx"));
+    list.clearProgressTexts(rowId);
+    // A new type names another file, which goes too.
+    if (list.type(rowId) != type)
+        deleteItemFile(list, rowId, files);
+    list.setAddresses(rowId, CandidateAddresses::rotateCandidates(list.addresses(rowId)));
 }
 
 bool isFinished(DownloadState state)
@@ -48,25 +107,18 @@ int requeueWhere(DownloadList& list, const std::function<bool(const DownloadItem
         if (picked(row) && (!allowed || allowed(row.id)))
             ids << row.id;
     }
+    ExistingFiles files(ids.size() >= kListFoldersFrom);
     const DownloadList::Batch batch(list);
     for (const int id : std::as_const(ids))
-        requeueRow(list, id, forceUnknownType);
+        requeueRow(list, id, forceUnknownType, files);
     return int(ids.size());
 }
 } // namespace
 
 void requeueRow(DownloadList& list, int rowId, bool forceUnknownType)
 {
-    if (!list.contains(rowId))
-        return;
-    deleteItemFile(list, rowId);
-    list.setState(rowId, DownloadState::Waiting);
-    if (forceUnknownType ||
-        FileTypeDetection::isWebPageType(list.type(rowId), FileTypeDetection::XmlCounts::No))
-        list.setType(rowId, QStringLiteral("xxx"));
-    list.clearProgressTexts(rowId);
-    deleteItemFile(list, rowId);
-    list.setAddresses(rowId, CandidateAddresses::rotateCandidates(list.addresses(rowId)));
+    ExistingFiles files(false);
+    requeueRow(list, rowId, forceUnknownType, files);
 }
 
 int requeueFailed(DownloadList& list, const Allowed& allowed)

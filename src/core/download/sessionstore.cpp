@@ -56,6 +56,11 @@ DownloadSessionStore::DownloadSessionStore(DownloadList& list, QObject* parent)
     m_store.setRowSource([this](qint64 key) { return rowOf(key); });
 }
 
+DownloadSessionStore::~DownloadSessionStore()
+{
+    m_store.close();
+}
+
 QString DownloadSessionStore::windowSessionPath()
 {
     return QDir(UserPaths::dataFolder()).filePath(QStringLiteral("download-session.db"));

@@ -17,6 +17,8 @@ class DownloadSessionStore final : public QObject
 
 public:
     explicit DownloadSessionStore(DownloadList& list, QObject* parent = nullptr);
+    // Writes what is pending while the rows it reads are still known.
+    ~DownloadSessionStore() override;
 
     // The session file of the download window, in the data folder.
     static QString windowSessionPath();

@@ -46,15 +46,21 @@ void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
         if (folderChosen) {
             const QSet<int> selected(selectedRows.cbegin(), selectedRows.cend());
             const int n = m_list.count();
-            for (int row = 0; row < n && row < m_list.count(); ++row) {
-                const bool picked = pick == AnalysisPick::Selected
-                                        ? selected.contains(row)
-                                        : picks(pick, m_list.entry(row).state);
-                if (picked) {
-                    analyseRow(row);
-                    handedOver = true;
+            m_engine.list().reserve(pick == AnalysisPick::Selected ? int(selected.size()) : n);
+            // Events are let through only while rows are handed over, so the stop flag is
+            // read after each turn's rows.
+            for (int row = 0; row < n && row < m_list.count();) {
+                QList<int> picked;
+                for (; row < n && row < m_list.count() && picked.size() < kRowsPerTurn; ++row) {
+                    if (pick == AnalysisPick::Selected ? selected.contains(row)
+                                                       : picks(pick, m_list.entry(row).state))
+                        picked << row;
                 }
-                if ((picked || pick == AnalysisPick::Selected) && m_analysisStop == -1)
+                if (picked.isEmpty())
+                    break;
+                analyseRows(picked);
+                handedOver = true;
+                if (m_analysisStop == -1)
                     break;
             }
         }
@@ -66,24 +72,43 @@ void HarvestAnalysis::run(AnalysisPick pick, const QList<int>& selectedRows)
         m_engine.requestShow(false);
 }
 
-void HarvestAnalysis::analyseRow(int row)
+void HarvestAnalysis::analyseRows(const QList<int>& rows)
 {
-    if (row < 0 || row >= m_list.count())
-        return;
-    const ResourceEntry entry = m_list.entry(row);
-    m_list.setState(row, AnalysingText);
+    QVector<ResourceEntry> entries;
+    entries.reserve(rows.size());
+    for (const int row : rows) {
+        if (row < 0 || row >= m_list.count())
+            continue;
+        entries.append(m_list.entry(row));
+        m_list.setState(row, AnalysingText);
+    }
     MessageLoop::turn(0);
-    handOver(m_engine.list(), m_engine.options(), entry.address, entry.title, entry.type,
-             entry.folder, entry.pageAddress);
-    // Events may have changed the list meanwhile; the row is found again by its key.
-    const int now = m_list.findByKey(entry.address);
-    if (now >= 0)
-        m_list.setState(now, AnalysedText);
+    // The options of this moment (events may have changed the save folder).
+    const DownloadOptions& options = m_engine.options();
+    QVector<DownloadList::NewRow> handed;
+    handed.reserve(entries.size());
+    for (const ResourceEntry& entry : std::as_const(entries))
+        handed.append(rowFor(options, entry.address, entry.title, entry.type, entry.folder,
+                             entry.pageAddress));
+    m_engine.addRows(handed);
+    // Events may have changed the list meanwhile; each row is found again by its key.
+    for (const ResourceEntry& entry : std::as_const(entries)) {
+        const int now = m_list.findByKey(entry.address);
+        if (now >= 0)
+            m_list.setState(now, AnalysedText);
+    }
 }
 
 void HarvestAnalysis::handOver(DownloadList& list, const DownloadOptions& options,
                                const QString& address, const QString& title, const QString& type,
                                const QString& folder, const QString& pageAddress)
+{
+    list.add(rowFor(options, address, title, type, folder, pageAddress));
+}
+
+DownloadList::NewRow HarvestAnalysis::rowFor(const DownloadOptions& options, const QString& address,
+                                             const QString& title, const QString& type,
+                                             const QString& folder, const QString& pageAddress)
 {
     const QString cleanTitle = FileUtils::removeLineBreaks(title).trimmed();
     const QString addressName =
@@ -94,5 +119,5 @@ void HarvestAnalysis::handOver(DownloadList& list, const DownloadOptions& option
         name = addressName;
     if (name.isEmpty())
         name = QStringLiteral("未命名");
-    list.add(address, name, type, folder.isEmpty() ? options.saveFolder : folder, pageAddress);
+    return {address, name, type, folder.isEmpty() ? options.saveFolder : folder, pageAddress};
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/download/downloadlist.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
 
 class DownloadEngine;
-class DownloadList;
 class HarvestList;
 struct DownloadOptions;
 
@@ -26,6 +27,9 @@ public:
     static inline const QString ProgressText = QStringLiteral("正在分析下载,请稍候...");
     static inline const QString AnalysingText = QStringLiteral("正在分析");
     static inline const QString AnalysedText = QStringLiteral("分析完成");
+    // Picked rows handed over per turn of the event loop, in one addition to the download
+    // list: 100,000 rows take a few hundred turns, not 100,000.
+    static constexpr int kRowsPerTurn = 500;
 
     // analysisStop: the window's flag, -1 when idle or asked to stop, 0 while running.
     HarvestAnalysis(HarvestList& list, DownloadEngine& engine, qint16& analysisStop);
@@ -46,10 +50,11 @@ public:
 
     // One of the four commands; selectedRows (0-based) only matter for Selected.
     void run(AnalysisPick pick, const QList<int>& selectedRows = {});
-    // "停止": the running command ends after its current row.
+    // "停止": the running command ends after the rows it is handing over.
     void stop() { m_analysisStop = -1; }
-    // Marks one row (0-based) and hands it over.
-    void analyseRow(int row);
+    // Marks rows (0-based, in list order) as being analysed, lets events through once, hands
+    // them over in one addition and marks them analysed.
+    void analyseRows(const QList<int>& rows);
 
     static bool picks(AnalysisPick pick, const QString& state);
 
@@ -59,6 +64,10 @@ public:
     static void handOver(DownloadList& list, const DownloadOptions& options, const QString& address,
                          const QString& title, const QString& type, const QString& folder,
                          const QString& pageAddress);
+    // The download row that hand-off adds.
+    static DownloadList::NewRow rowFor(const DownloadOptions& options, const QString& address,
+                                       const QString& title, const QString& type,
+                                       const QString& folder, const QString& pageAddress);
 
 private:
     HarvestList& m_list;

@@ -27,6 +27,11 @@ HarvestListStore::HarvestListStore(QObject* parent)
     m_store.setRowSource([this](qint64 key) { return rowOf(key); });
 }
 
+HarvestListStore::~HarvestListStore()
+{
+    m_store.close();
+}
+
 QString HarvestListStore::windowListPath()
 {
     return QDir(UserPaths::dataFolder()).filePath(QStringLiteral("harvest-list.db"));

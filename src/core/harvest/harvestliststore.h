@@ -17,6 +17,8 @@ class HarvestListStore final : public QObject
 
 public:
     explicit HarvestListStore(QObject* parent = nullptr);
+    // Writes what is pending while the rows it reads are still known.
+    ~HarvestListStore() override;
 
     // The list file of the search window, in the data folder.
     static QString windowListPath();

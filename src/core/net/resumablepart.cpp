@@ -91,8 +91,9 @@ bool ResumablePart::remember(const HttpAnswer& answer) const
     object.insert(QLatin1String("address"), m_address);
     object.insert(QLatin1String("length"), double(length));
     object.insert(QLatin1String("validator"), QString::fromUtf8(answer.validator));
-    // Not synced to disk: a note torn by a power cut reads as damaged, and the file then
-    // starts again from zero, which is all a sync would have saved.
+    // Written on the event loop's thread for every transfer, so never flushed to the disk
+    // (that can wait for the disk for half a second): a note cut short by a crash reads as
+    // no note, and the part is fetched again from the start.
     QFile file(notePath());
     const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Compact);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();

@@ -6,10 +6,10 @@
 #include "core/download/downloadengine.h"
 #include "core/files/fileutils.h"
 #include "gui/download/downloadcontrolspanel.h"
+#include "gui/download/downloadlistview.h"
 #include "gui/download/downloadmenus.h"
 #include "gui/download/loginpanel.h"
 #include "gui/platform/listviewhelpers.h"
-#include "gui/platform/stateicons.h"
 #include "gui/platform/windowplacement.h"
 #include "gui/platform/windowregistry.h"
 
@@ -48,18 +48,8 @@ DownloadWindow::DownloadWindow(DownloadEngine& engine, QWidget* parent)
     auto* listPage = new QWidget(m_stack);
     auto* listLayout = new QVBoxLayout(listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    m_list = new QTreeView(listPage);
-    m_list->setObjectName(QStringLiteral("list"));
-    m_list->setModel(rows);
-    m_list->setItemDelegate(new StateIconDelegate(m_list));
-    m_list->setRootIsDecorated(false);
-    m_list->setUniformRowHeights(true);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list = new DownloadListView(*rows, listPage);
     m_list->setToolTip(QStringLiteral("双击鼠标：下载当前项或者打开文件"));
-    m_list->header()->setStretchLastSection(true);
-    m_list->header()->setSectionsClickable(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     listLayout->addWidget(m_list);
     m_stack->addWidget(listPage);
@@ -115,7 +105,6 @@ DownloadWindow::DownloadWindow(DownloadEngine& engine, QWidget* parent)
     connect(m_loginPanel, &LoginPanel::closeRequested, this, &DownloadWindow::showList);
     connect(m_webLoginButton, &QPushButton::clicked, this, &DownloadWindow::showLoginPanel);
 
-    UiHelpers::setListViewStripes(m_list);
     // Harvesting may have handed rows to the engine before the window first opened.
     refreshRowCount();
     refreshStatusSummary();

@@ -159,6 +159,8 @@ void SearchWindow::buildControls()
     m_resultList = named(new QTreeView(m_listPane), "resultList");
     m_resultList->setModel(m_list);
     m_resultList->setRootIsDecorated(false);
+    // One line per row: the view then places and updates 100,000 rows without measuring each.
+    m_resultList->setUniformRowHeights(true);
     UiHelpers::setListViewStripes(m_resultList);
     m_resultList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_resultList->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -3,8 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <functional>
 #include <memory>
@@ -139,6 +141,49 @@ private slots:
         QCOMPARE(reader->open(copy), RowStore::Status::Ready);
         QCOMPARE(reader->storedRows().size(), 1);
         QCOMPARE(reader->storedRows()[0].values[0].toString(), QStringLiteral("甲"));
+    }
+
+    // A group of many rows is read a slice per turn of the event loop, and rows removed or
+    // changed meanwhile end up as they last were.
+    void aLargeGroupIsReadInSlicesAndEveryRowReachesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.db"));
+        const qsizetype total = 2 * RowStore::kRowsReadPerTurn + 500;
+        auto store = makeStore();
+        Rows rows;
+        QCOMPARE(store->open(path), RowStore::Status::Ready);
+        for (qint64 key = 1; key <= total; ++key) {
+            rows.values[key] = {QStringLiteral("行%1").arg(key), 0};
+            store->markChanged(key);
+        }
+        int turns = 0;
+        QTimer turning;
+        turning.setInterval(0);
+        QObject::connect(&turning, &QTimer::timeout, [&turns] { ++turns; });
+        turning.start();
+        QHash<int, qsizetype> readsInTurn;
+        bool changedDuringTheGroup = false;
+        store->setRowSource([&](qint64 key) {
+            ++readsInTurn[turns];
+            if (turns > 0 && !changedDuringTheGroup) {
+                changedDuringTheGroup = true;
+                rows.values[1] = {QStringLiteral("改过"), 2};
+                store->markChanged(1);
+                rows.values.remove(total);
+                store->markRemoved(total);
+            }
+            return rows.source()(key);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(readsInTurn.size() >= 3, 5000);
+        for (const qsizetype reads : std::as_const(readsInTurn))
+            QVERIFY(reads <= RowStore::kRowsReadPerTurn);
+        QTRY_COMPARE_WITH_TIMEOUT(store->rowCount(), int(total - 1), 5000);
+        store->close();
+        auto reader = makeStore();
+        QCOMPARE(reader->open(path), RowStore::Status::Ready);
+        QCOMPARE(reader->storedRows().size(), total - 1);
+        QCOMPARE(reader->storedRows().first().values, (QVariantList{QStringLiteral("改过"), 2}));
     }
 
     void badFilesGiveAMessageAndAnEmptyList_data()

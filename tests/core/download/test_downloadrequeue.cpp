@@ -89,6 +89,50 @@ private slots:
         QCOMPARE(list.state(4), DownloadState::Completed);
     }
 
+    // A long walk reads each folder once instead of asking for every file: the same files go.
+    void manyRows_deleteExactlyTheRequeuedRowsFiles_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a few rows, each file asked for") << 6;
+        QTest::newRow("many rows, folders read once") << 600;
+    }
+
+    void manyRows_deleteExactlyTheRequeuedRowsFiles()
+    {
+        QFETCH(int, rows);
+        QTemporaryDir other;
+        DownloadList list;
+        QList<RowFixture> fixture;
+        for (int i = 0; i < rows; ++i)
+            fixture.append({QStringLiteral("http://m/%1").arg(i), i % 3 == 2 ? "htm" : "doc",
+                            i % 2 == 0 ? DownloadState::Failed : DownloadState::Completed});
+        fill(list, fixture);
+        // Every third row lives in another folder, where a file of the type a re-queued page
+        // gets ("xxx") is in the way as well.
+        QStringList wrongTypeFiles;
+        for (int position = 3; position <= rows; position += 3) {
+            QVERIFY(QFile::rename(list.fullPath(position),
+                                  other.path() + QStringLiteral("/f%1.htm").arg(position)));
+            list.setFolder(position, other.path() + QLatin1Char('/'));
+            QFile xxx(other.path() + QStringLiteral("/f%1.xxx").arg(position));
+            QVERIFY(xxx.open(QIODevice::WriteOnly));
+            wrongTypeFiles << xxx.fileName();
+        }
+        QStringList paths;
+        for (int position = 1; position <= rows; ++position)
+            paths << list.fullPath(position);
+
+        QCOMPARE(DownloadRequeue::requeueFailed(list), (rows + 1) / 2);
+
+        for (int position = 1; position <= rows; ++position) {
+            const bool failed = (position - 1) % 2 == 0;
+            QCOMPARE(QFile::exists(paths[position - 1]), !failed);
+            QCOMPARE(isRequeued(list, position), failed);
+            if (position % 3 == 0)
+                QCOMPARE(QFile::exists(wrongTypeFiles[position / 3 - 1]), !failed);
+        }
+    }
+
     void emptyList_picksNothing()
     {
         DownloadList list;

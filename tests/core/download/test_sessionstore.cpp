@@ -74,6 +74,26 @@ private slots:
         QCOMPARE(second.state, DownloadState::Waiting);
     }
 
+    // A store that goes away without being closed still writes what was pending.
+    void aStoreGoneWithChangesPendingKeepsThem()
+    {
+        {
+            DownloadList list;
+            DownloadSessionStore store(list);
+            QCOMPARE(store.open(m_path), RowStore::Status::Ready);
+            store.startFresh();
+            list.add(QStringLiteral("http://h/a"), QStringLiteral("甲"), QString(), m_dir.path(),
+                     QString());
+            list.setState(1, DownloadState::Failed);
+        }
+        DownloadList list;
+        DownloadSessionStore store(list);
+        QCOMPARE(store.open(m_path), RowStore::Status::Ready);
+        QCOMPARE(store.storedCount(), 1);
+        store.restore();
+        QCOMPARE(list.state(1), DownloadState::Failed);
+    }
+
     // How each stored row comes back, by its state and the file at its target.
     void restoredRowsAreSettled_data()
     {

@@ -4,6 +4,8 @@
 #include "core/harvest/harvestlist.h"
 #include "support/testenvironment.h"
 
+#include <QSet>
+
 namespace {
 const QString kPrefix = QStringLiteral("https://d.test/Download.aspx?SoftID=");
 
@@ -179,34 +181,63 @@ private slots:
         QCOMPARE(f.downloads.count(), 0);
     }
 
-    void stop_endsAfterTheCurrentRow_data()
+    // "停止" ends the command after the rows of the turn in which it was pressed.
+    void stop_endsAfterTheRowsInHand_data()
     {
+        const int turn = HarvestAnalysis::kRowsPerTurn;
         QTest::addColumn<int>("pick");
         QTest::addColumn<QList<int>>("selected");
-        QTest::addColumn<int>("stopAtHandOver");
-        QTest::addColumn<QStringList>("after");
-        QTest::newRow("all") << int(AnalysisPick::All) << QList<int>{} << 2
-                             << QStringList{A, A, "", ""};
-        QTest::newRow("selected") << int(AnalysisPick::Selected) << QList<int>{1, 3} << 1
-                                  << QStringList{"", A, "", ""};
+        QTest::addColumn<int>("analysed");
+        QList<int> everyOther;
+        for (int row = 1; row < 3 * turn; row += 2)
+            everyOther << row;
+        QTest::newRow("all") << int(AnalysisPick::All) << QList<int>{} << turn;
+        QTest::newRow("selected") << int(AnalysisPick::Selected) << everyOther << turn;
     }
 
-    void stop_endsAfterTheCurrentRow()
+    void stop_endsAfterTheRowsInHand()
     {
         QFETCH(int, pick);
         QFETCH(QList<int>, selected);
-        QFETCH(int, stopAtHandOver);
-        QFETCH(QStringList, after);
-        Fixture f({"", "", "", ""});
-        // "停止" is pressed while a row is handed over.
+        QFETCH(int, analysed);
+        Fixture f(QStringList(3 * HarvestAnalysis::kRowsPerTurn, QString()));
+        // "停止" is pressed while the first rows are handed over.
         QObject::connect(&f.downloads, &QAbstractItemModel::rowsInserted, &f.engine,
-                         [&f, stopAtHandOver] {
-                             if (f.downloads.count() == stopAtHandOver)
-                                 f.analysis.stop();
-                         });
+                         [&f] { f.analysis.stop(); });
         f.analysis.run(AnalysisPick(pick), selected);
-        QCOMPARE(f.states(), after);
+        QCOMPARE(f.downloads.count(), analysed);
+        QCOMPARE(f.states().count(A), analysed);
+        QCOMPARE(f.states().count(QString()), f.harvest.count() - analysed);
         QCOMPARE(f.analysisStop, qint16(-1));
+    }
+
+    // Many rows reach the download list in a few additions, in harvest order; addresses the
+    // list holds already add nothing, and their rows end analysed all the same.
+    void manyRows_handedOverInTurnsInOrderWithoutDuplicates()
+    {
+        const int rows = 2 * HarvestAnalysis::kRowsPerTurn + 7;
+        Fixture f(QStringList(rows, QString()));
+        const QSet<int> listed{0, HarvestAnalysis::kRowsPerTurn, rows - 1};
+        for (const int row : listed)
+            f.downloads.add(f.harvest.entry(row).address, QStringLiteral("x"), {}, {}, {});
+        QStringList expected;
+        for (int row = 0; row < rows; ++row) {
+            if (!listed.contains(row))
+                expected << f.harvest.entry(row).address;
+        }
+        int insertions = 0;
+        QObject::connect(&f.downloads, &QAbstractItemModel::rowsInserted, &f.engine,
+                         [&insertions] { ++insertions; });
+
+        f.analysis.run(AnalysisPick::All);
+
+        QCOMPARE(insertions, 3);
+        QStringList handed;
+        for (const DownloadItem& item : f.downloads.items().mid(int(listed.size())))
+            handed << item.addresses;
+        QCOMPARE(handed, expected);
+        QCOMPARE(f.states(), QStringList(rows, A));
+        QCOMPARE(f.downloads.name(f.downloads.idOf(expected.first())), QStringLiteral("t2"));
     }
 
     void commandDuringARun_isIgnored()

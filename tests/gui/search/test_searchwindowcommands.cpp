@@ -69,8 +69,15 @@ private slots:
         QVERIFY(child<QWidget>("progressPanel")->isHidden());
     }
 
-    void stopButton_endsTheAnalysisAfterTheCurrentRow()
+    void stopButton_endsTheAnalysisAfterTheRowsInHand()
     {
+        // More rows than one turn of the analysis hands over.
+        const int turn = HarvestAnalysis::kRowsPerTurn;
+        for (int i = 5; i <= turn + 4; ++i)
+            m_window->harvestList().addEntry(
+                QStringLiteral("t%1").arg(i),
+                QStringLiteral("https://d.test/Download.aspx?SoftID=%1").arg(i), QString(),
+                QString(), QString());
         bool panelShown = false;
         bool analysingMeanwhile = false;
         QObject::connect(&m_engine->list(), &QAbstractItemModel::rowsInserted, m_window, [&] {
@@ -82,9 +89,9 @@ private slots:
         QVERIFY(panelShown);
         QVERIFY(analysingMeanwhile);
         QVERIFY(!m_window->isAnalysing());
-        QCOMPARE(m_engine->list().count(), 1);
-        QCOMPARE(m_window->harvestList().entry(0).state, QStringLiteral("分析完成"));
-        QCOMPARE(m_window->harvestList().entry(1).state, QString());
+        QCOMPARE(m_engine->list().count(), turn);
+        QCOMPARE(m_window->harvestList().entry(turn - 1).state, QStringLiteral("分析完成"));
+        QCOMPARE(m_window->harvestList().entry(turn).state, QString());
     }
 
     void exportButton_writesTheList()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QTreeView>
+
+class DownloadList;
+
+// The download list as the download window shows it: one line per row with the state picture
+// before the name, striped, whole rows selected, nothing edited in place. The benchmarks'
+// event loop probe shows the list in the same view, so what it measures is what a user sees.
+class DownloadListView final : public QTreeView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DownloadListView)
+
+public:
+    explicit DownloadListView(DownloadList& list, QWidget* parent = nullptr);
+};
