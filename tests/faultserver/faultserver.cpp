@@ -210,7 +210,9 @@ void FaultServer::sendResumable(QTcpSocket* socket, const QUrlQuery& query,
     const QByteArray ifRange = requestField(request, "If-Range");
     if (range.startsWith("bytes=") && range.endsWith('-') && ifRange == kResumableTag)
         from = qBound<qint64>(0, range.mid(6, range.size() - 7).toLongLong(), size - 1);
-    QList<QByteArray> fields{"Content-Type: application/octet-stream",
+    const QByteArray type = query.queryItemValue(QStringLiteral("type")).toLatin1();
+    QList<QByteArray> fields{"Content-Type: " +
+                                 (type.isEmpty() ? "application/octet-stream" : type),
                              QByteArray("ETag: ") + kResumableTag, lengthField(size - from)};
     if (from > 0)
         fields << "Content-Range: bytes " + QByteArray::number(from) + '-' +

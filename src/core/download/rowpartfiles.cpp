@@ -67,8 +67,10 @@ void RowPartFiles::checkWaitingRows()
         if (part == m_parts.cend() || m_list.state(id) != DownloadState::Waiting)
             continue;
         const DownloadItem row = m_list.item(id);
-        const bool sameRow = row.fullPath() == part->target &&
-                             CandidateAddresses::firstCandidate(row.addresses) == part->address;
+        // A part goes with its folder and address: a new name or type keeps it.
+        const bool sameRow =
+            QFileInfo(row.fullPath()).absolutePath() == QFileInfo(part->target).absolutePath() &&
+            CandidateAddresses::firstCandidate(row.addresses) == part->address;
         if (sameRow && ResumablePart::continuableAt(part->path))
             continue;
         doomed << part->path;

@@ -11,7 +11,7 @@ struct TransferResult;
 
 // The hidden part files that rows of the list may have left for a later attempt, so that
 // a part goes once no row can continue it: its row left the list (removed, or the list
-// emptied), or its row waits again with another address or target than the part was made
+// emptied), or its row waits again with another address or folder than the part was made
 // for, or with a note that does not let it continue. Only rows that opened a part in this
 // run, or came back from an earlier run part-way, are followed; rows that never transferred
 // cost nothing. Only the exact part a road named for a row (and its note) is ever removed.

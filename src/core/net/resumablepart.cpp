@@ -53,8 +53,14 @@ ResumablePart::ResumablePart(const QString& targetPath, const QString& address) 
     const QFileInfo target(targetPath);
     const QString hash = QString::fromLatin1(
         QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    // Named after the address, not the file: the answer may still change the file's name or
+    // type, and the next attempt must find the part all the same.
+    QString addressName = address.section(u'#', 0, 0).section(u'?', 0, 0).section(u'/', -1);
+    addressName = FileUtils::legalFileName(addressName);
+    if (addressName.isEmpty())
+        addressName = QStringLiteral("download");
     const QString base =
-        FileUtils::leftByUtf8Bytes(target.fileName(), FileUtils::kMaxNameBytes - kNameReserve);
+        FileUtils::leftByUtf8Bytes(addressName, FileUtils::kMaxNameBytes - kNameReserve);
     m_path = target.absoluteDir().filePath(QLatin1Char('.') + base + QLatin1Char('.') + hash +
                                            PartFile::kSuffix);
 }

@@ -5,10 +5,11 @@
 
 struct HttpAnswer;
 
-// The hidden part file of one address's download into one target, kept across stops, faults
+// The hidden part file of one address's download into one folder, kept across stops, faults
 // and killed runs together with a note of what a later attempt needs to continue it: the
 // address, the file's length and its validator (ETag or Last-Modified). Its name follows
-// from the target and the address, so the next attempt of the same row finds it.
+// from the target's folder and the address, so the next attempt of the same row finds it
+// even when the answer renamed the file.
 class ResumablePart final
 {
 public:

@@ -709,21 +709,27 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<int>("signal");
-        QTest::addColumn<bool>("session"); // the second run is given the session alone
+        QTest::addColumn<bool>("session");       // the second run is given the session alone
+        QTest::addColumn<bool>("typedByAnswer"); // the answer's Content-Type settles the type
         for (const char* scheme : {"http", "https"}) {
             for (const char* method : {"1", "2"}) {
                 QTest::addRow("killed, method %s, %s", method, scheme)
                     << QString::fromLatin1(method) << QString::fromLatin1(scheme) << int(SIGKILL)
-                    << false;
+                    << false << false;
                 QTest::addRow("Ctrl-C, method %s, %s", method, scheme)
                     << QString::fromLatin1(method) << QString::fromLatin1(scheme) << int(SIGINT)
-                    << false;
+                    << false << false;
             }
         }
         // A run that ends in order keeps the parts of its unfinished rows for the session.
         for (const char* method : {"1", "2"})
             QTest::addRow("Ctrl-C in a session run, method %s", method)
-                << QString::fromLatin1(method) << QStringLiteral("http") << int(SIGINT) << true;
+                << QString::fromLatin1(method) << QStringLiteral("http") << int(SIGINT) << true
+                << false;
+        // Method 1 takes the type from the answer, and the session keeps it: the next run
+        // finds the part all the same.
+        QTest::addRow("killed in a session run, type from the answer, method 1")
+            << QStringLiteral("1") << QStringLiteral("http") << int(SIGKILL) << true << true;
     }
 
     // A transfer cut at about 40 % continues on the next run with one Range request.
@@ -733,13 +739,18 @@ private slots:
         QFETCH(QString, scheme);
         QFETCH(int, signal);
         QFETCH(bool, session);
+        QFETCH(bool, typedByAnswer);
         constexpr qint64 size = 2 * 1024 * 1024;
         QTemporaryDir dir;
         QTemporaryDir sessionDir;
         const QString sessionFile = sessionDir.filePath(QStringLiteral("run.session"));
-        const QString address = base(scheme) + QStringLiteral("/f/resumable/r.bin?size=") +
-                                QString::number(size) + QStringLiteral("&rate=4&run=") +
-                                QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString address =
+            base(scheme) +
+            (typedByAnswer ? QStringLiteral("/f/resumable/r.aspx?type=application/pdf&size=")
+                           : QStringLiteral("/f/resumable/r.bin?size=")) +
+            QString::number(size) + QStringLiteral("&rate=4&run=") +
+            QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString saved = typedByAnswer ? QStringLiteral("r.pdf") : QStringLiteral("r.bin");
         QStringList arguments{QStringLiteral("download"),
                               QStringLiteral("--method"),
                               method,
@@ -757,7 +768,7 @@ private slots:
         }
         const qint64 kept = partFileSize(dir.path());
         QVERIFY2(kept >= size * 4 / 10 && kept < size, qPrintable(QString::number(kept)));
-        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("r.bin"))));
+        QVERIFY(!QFile::exists(dir.filePath(saved)));
 
         if (session)
             arguments = QStringList{QStringLiteral("download"), QStringLiteral("--method"), method,
@@ -766,10 +777,10 @@ private slots:
         QCOMPARE(second.exitCode, 0);
         QVERIFY2(!hasWarning(second.err), qPrintable(second.err));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("r.bin")});
-        QCOMPARE(QCryptographicHash::hash(contentOf(dir.filePath(QStringLiteral("r.bin"))),
-                                          QCryptographicHash::Sha256),
-                 QCryptographicHash::hash(resumableBytes(size), QCryptographicHash::Sha256));
+                 QStringList{saved});
+        QCOMPARE(
+            QCryptographicHash::hash(contentOf(dir.filePath(saved)), QCryptographicHash::Sha256),
+            QCryptographicHash::hash(resumableBytes(size), QCryptographicHash::Sha256));
         // The second run asked for the rest only, once.
         const QByteArray target = address.mid(base(scheme).size()).toUtf8();
         const QList<QByteArray> asked = serverLog(scheme).split('\n');

@@ -26,6 +26,7 @@ enum class Step {
     RequeueAfterAddressReplaced,
     RequeueOntoNextCandidate,
     RequeueAfterRename,
+    RequeueIntoAnotherFolder,
     RequeueWithDamagedNote,
     RequeueWithoutNote,
 };
@@ -114,7 +115,10 @@ private slots:
             << Step::RequeueAfterAddressReplaced << false;
         QTest::newRow("re-queued onto the next candidate")
             << Step::RequeueOntoNextCandidate << false;
-        QTest::newRow("re-queued under another name") << Step::RequeueAfterRename << false;
+        // The answer may settle another name or type: the part still belongs to the row.
+        QTest::newRow("re-queued under another name: continued later")
+            << Step::RequeueAfterRename << true;
+        QTest::newRow("re-queued into another folder") << Step::RequeueIntoAnotherFolder << false;
         QTest::newRow("re-queued with a damaged note") << Step::RequeueWithDamagedNote << false;
         QTest::newRow("re-queued without its note") << Step::RequeueWithoutNote << false;
     }
@@ -153,6 +157,11 @@ private slots:
             break;
         case Step::RequeueAfterRename:
             list.setName(id, QStringLiteral("b"));
+            list.setType(id, QStringLiteral("doc"));
+            DownloadRequeue::requeueFailed(list);
+            break;
+        case Step::RequeueIntoAnotherFolder:
+            list.setFolder(id, dir.filePath(QStringLiteral("elsewhere")) + u'/');
             DownloadRequeue::requeueFailed(list);
             break;
         case Step::RequeueWithDamagedNote:
