@@ -529,6 +529,7 @@ Measurement DownloadBench::measure(Case& item, int side, int round)
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
     Command command = commandFor(item, side, folder);
+    command.peakMemory = true;
     command.outputPath = m_scratch + QStringLiteral("/logs/") + tag + QStringLiteral(".out");
     command.errorPath = m_scratch + QStringLiteral("/logs/") + tag + QStringLiteral(".err");
     QDir().mkpath(m_scratch + QStringLiteral("/logs"));

@@ -103,7 +103,7 @@ bool ChildProcess::start(const Command& command)
     // reports the command's own peak.
     QStringList wrapped = command.arguments;
     m_rssPath.clear();
-    if (QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable() &&
+    if (command.peakMemory && QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable() &&
         !command.outputPath.isEmpty()) {
         m_rssPath = command.outputPath + QStringLiteral(".rss");
         QFile::remove(m_rssPath);

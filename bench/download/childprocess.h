@@ -12,6 +12,9 @@ struct Command
     QStringList environment;
     QString outputPath = QStringLiteral("/dev/null");
     QString errorPath = QStringLiteral("/dev/null");
+    // Measured through GNU time, which stands between this process and the command: only for
+    // commands that end on their own, never for a server that is stopped by a signal.
+    bool peakMemory = false;
 };
 
 struct RunOutcome
