@@ -265,7 +265,7 @@ int main(int argc, char* argv[])
     const auto handOverStep = [&] {
         analysis.run(AnalysisPick::All);
         // The window fits its columns to the names handed over.
-        UiHelpers::autoSizeListViewColumns(view.get(), UiHelpers::kColumnFitContentAndHeader);
+        view->fitColumns();
         addSeconds = clock.elapsed() / 1000.0;
         QTimer::singleShot(kSettleMs, &app, sortStep);
     };

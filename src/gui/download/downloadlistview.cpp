@@ -5,6 +5,7 @@
 #include "gui/platform/stateicons.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 DownloadListView::DownloadListView(DownloadList& list, QWidget* parent) : QTreeView(parent)
 {
@@ -20,4 +21,17 @@ DownloadListView::DownloadListView(DownloadList& list, QWidget* parent) : QTreeV
     header()->setStretchLastSection(true);
     header()->setSectionsClickable(true);
     UiHelpers::setListViewStripes(this);
+}
+
+void DownloadListView::fitColumns()
+{
+    UiHelpers::autoSizeListViewColumns(this, UiHelpers::kColumnFitContentAndHeader);
+    const int padding = 2 * fontMetrics().averageCharWidth();
+    const auto atLeast = [&](int column, const QString& sample) {
+        setColumnWidth(column, std::max(columnWidth(column),
+                                        fontMetrics().horizontalAdvance(sample) + padding));
+    };
+    atLeast(DownloadList::Size, QStringLiteral("9999999999"));
+    atLeast(DownloadList::Received, QStringLiteral("9999999999"));
+    atLeast(DownloadList::Percent, QStringLiteral("证书不受信任：www.zxxk.com"));
 }

@@ -14,4 +14,8 @@ class DownloadListView final : public QTreeView
 
 public:
     explicit DownloadListView(DownloadList& list, QWidget* parent = nullptr);
+
+    // Columns as wide as their header and content, and the columns whose text grows during a
+    // transfer (sizes, percent or the reason of a failure) wide enough for it from the start.
+    void fitColumns();
 };

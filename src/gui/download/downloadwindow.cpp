@@ -138,7 +138,7 @@ void DownloadWindow::bindList()
 
 void DownloadWindow::autoSizeColumns()
 {
-    UiHelpers::autoSizeListViewColumns(m_list, UiHelpers::kColumnFitContentAndHeader);
+    m_list->fitColumns();
     UiHelpers::setListViewStripes(m_list);
 }
 

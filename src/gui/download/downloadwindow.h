@@ -8,6 +8,7 @@
 
 class DownloadControlsPanel;
 class DownloadEngine;
+class DownloadListView;
 class DownloadMenus;
 class LoginPanel;
 class QLabel;
@@ -15,7 +16,6 @@ class QModelIndex;
 class QPushButton;
 class QStackedWidget;
 class QStatusBar;
-class QTreeView;
 
 // The download window: the engine's list with the scheduler controls above it, the login
 // panel that can take the list's place, the menus and the status bar. It binds widgets to
@@ -74,7 +74,7 @@ private:
     DownloadListCommands m_commands;
     DownloadMenus* m_menus = nullptr;
     QStackedWidget* m_stack = nullptr;
-    QTreeView* m_list = nullptr;
+    DownloadListView* m_list = nullptr;
     LoginPanel* m_loginPanel = nullptr;
     QPushButton* m_webLoginButton = nullptr;
     QLabel* m_rowCountLabel = nullptr;
